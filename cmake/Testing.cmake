@@ -1,0 +1,14 @@
+# insignias_add_test(NAME SOURCES a.cpp b.cpp LIBS lib... [LABELS l...])
+find_package(GTest REQUIRED)
+# One GoogleTest executable; its tests are registered with CTest one by one.
+include(GoogleTest)
+function(insignias_add_test name)
+  cmake_parse_arguments(T "" "" "SOURCES;LIBS;LABELS" ${ARGN})
+  add_executable(${name} ${T_SOURCES})
+  target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
+  target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/tests)
+  target_compile_definitions(${name} PRIVATE
+    INSIGNIAS_SOURCE_DIR="${CMAKE_SOURCE_DIR}" INSIGNIAS_BINARY_DIR="${CMAKE_BINARY_DIR}")
+  set(labels ${T_LABELS})
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES LABELS "${labels}" TIMEOUT 600)
+endfunction()
