@@ -9,7 +9,7 @@
 
 namespace rtl {
 
-struct TFormatSettings {
+struct PLATFORM_API TFormatSettings {
   Char DecimalSeparator = u',';
   Char ThousandSeparator = u'.';
   Char DateSeparator = u'/';
