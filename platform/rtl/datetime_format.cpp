@@ -42,7 +42,7 @@ class DateTimeFormatter {
       digits[count++] = static_cast<Char>(u'0' + value % 10);
       value /= 10;
     } while (value != 0 && count < 8);
-    for (; count < minDigits; ++count) out_ += u'0';
+    if (count < minDigits) out_.append(minDigits - count, u'0');
     while (count > 0) out_ += digits[--count];
   }
 
