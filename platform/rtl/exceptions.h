@@ -27,7 +27,8 @@ class PLATFORM_API Exception : public std::exception {
 #define RTL_EXCEPTION_CLASS(Name, Base)                                  \
   class PLATFORM_API Name : public Base {                                \
    public:                                                               \
-    using Base::Base;                                                    \
+    using BaseType = Base;                                               \
+    using BaseType::BaseType;                                            \
     const char* ClassName() const noexcept override { return #Name; }    \
   };
 
