@@ -63,6 +63,7 @@ bool VarIsNumeric(const Variant& v) noexcept {
     case varSmallint:
     case varInteger:
     case varInt64:
+    case varBoolean:
     case varDouble:
     case varCurrency:
       return true;

@@ -5,6 +5,7 @@
 // A variant is a value: copying one that holds an array copies the elements.
 #include <compare>
 #include <initializer_list>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -44,7 +45,8 @@ class PLATFORM_API Variant {
   Variant(rtl::Char c) : value_(rtl::String(1, c)) {}
   Variant(rtl::String v) noexcept : value_(std::move(v)) {}
   Variant(rtl::StringView v) : value_(rtl::String(v)) {}
-  Variant(const rtl::Char* v) : value_(rtl::String(v)) {}
+  // A null pointer gives the empty string.
+  Variant(const rtl::Char* v) : value_(v ? rtl::String(v) : rtl::String()) {}
   // Narrow text would silently turn into a Boolean through the pointer conversion.
   Variant(const char*) = delete;
 
@@ -118,7 +120,7 @@ PLATFORM_API bool VarIsNull(const Variant& v) noexcept;
 PLATFORM_API bool VarIsEmpty(const Variant& v) noexcept;
 PLATFORM_API bool VarIsArray(const Variant& v) noexcept;
 PLATFORM_API bool VarIsStr(const Variant& v) noexcept;
-// Integers, reals and currency (not dates nor Booleans).
+// Integers (Booleans among them, as ordinals), reals and currency; not dates nor text.
 PLATFORM_API bool VarIsNumeric(const Variant& v) noexcept;
 PLATFORM_API TVarType VarType(const Variant& v) noexcept;
 

@@ -41,8 +41,10 @@ TEST(Variant, EachValueKindHasItsTypeCode) {
     EXPECT_EQ(row.value.VarType(), row.type);
     EXPECT_EQ(VarType(row.value), row.type);
   }
-  // A character is text, not its code.
+  // A character is text, not its code; a null text pointer is the empty string.
   EXPECT_EQ(Variant(u'x').AsString(), u"x");
+  const rtl::Char* none = nullptr;
+  EXPECT_EQ(Variant(none).AsString(), u"");
 }
 
 TEST(Variant, Predicates) {
@@ -54,12 +56,11 @@ TEST(Variant, Predicates) {
   EXPECT_TRUE(VarIsStr(Variant(u"")));
   EXPECT_TRUE(VarIsArray(VarArrayCreate(0, -1)));
   EXPECT_FALSE(VarIsArray(Variant(1)));
-  for (const Variant& number :
-       {Variant(SmallInt(1)), Variant(1), Variant(Int64(1)), Variant(1.0), Variant(rtl::Currency{1})}) {
+  for (const Variant& number : {Variant(SmallInt(1)), Variant(1), Variant(Int64(1)), Variant(1.0),
+                                Variant(rtl::Currency{1}), Variant(true)}) {
     EXPECT_TRUE(VarIsNumeric(number)) << ::testing::PrintToString(number);
   }
-  for (const Variant& other :
-       {Variant(), Variant::Null(), Variant(true), VarFromDateTime(1), Variant(u"1")}) {
+  for (const Variant& other : {Variant(), Variant::Null(), VarFromDateTime(1), Variant(u"1")}) {
     EXPECT_FALSE(VarIsNumeric(other)) << ::testing::PrintToString(other);
   }
 }
