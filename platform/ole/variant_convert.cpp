@@ -22,6 +22,8 @@ template <class... Ts>
 struct Overloaded : Ts... {
   using Ts::operator()...;
 };
+template <class... Ts>
+Overloaded(Ts...) -> Overloaded<Ts...>;
 
 constexpr Int64 kCurrencyScale = rtl::Currency::kScale;
 
