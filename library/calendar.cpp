@@ -46,23 +46,16 @@ int ThirtyFirstsWalked(TDateTime base, SmallInt amount) {
 TDateTime AddToDate(const TDtmGnLibre& lib, SmallInt amount, Char unit, TDateTime date, bool extraDay,
                     bool commercialDays) {
   const TDateTime base = extraDay ? date + 1 : date;
+  const Char letter = library_options::UpCase(unit);
+  if (letter == u'D')
+    return commercialDays ? base + amount + ThirtyFirstsWalked(base, amount) : base + amount;
+  if (letter == u'S') return base + 7 * int(amount);
+  const bool years = letter == u'A' || letter == u'Y';
+  if (!years && letter != u'M') InvalidUnit();
   Word y, m, d;
-  switch (library_options::UpCase(unit)) {
-    case u'A':
-    case u'Y':
-      rtl::DecodeDate(base, y, m, d);
-      return lib.EncodeDateC(Wrap16(int(y) + amount), SmallInt(m), SmallInt(d));
-    case u'M':
-      rtl::DecodeDate(base, y, m, d);
-      return lib.EncodeDateC(SmallInt(y), Wrap16(int(m) + amount), SmallInt(d));
-    case u'S':
-      return base + 7 * int(amount);
-    case u'D':
-      if (commercialDays) return base + amount + ThirtyFirstsWalked(base, amount);
-      return base + amount;
-    default:
-      InvalidUnit();
-  }
+  rtl::DecodeDate(base, y, m, d);
+  if (years) return lib.EncodeDateC(Wrap16(int(y) + amount), SmallInt(m), SmallInt(d));
+  return lib.EncodeDateC(SmallInt(y), Wrap16(int(m) + amount), SmallInt(d));
 }
 
 // Commercial count shared by DiasEntre and DiasEntreConsol; they differ only in how the start

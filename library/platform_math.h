@@ -11,9 +11,15 @@
 namespace library_math {
 
 // Toward zero; a value without an Int64 (NaN, infinities, beyond +-2^63) raises EInvalidOp.
+// The double overload keeps day counts off the x87 unit.
 inline rtl::Int64 Trunc(rtl::Extended x) {
   constexpr rtl::Extended kLimit = 9223372036854775808.0L;  // 2^63
-  if (!(x > -kLimit - 1 && x < kLimit)) throw rtl::EInvalidOp(u"Invalid floating point operation");
+  if (!(x >= -kLimit && x < kLimit)) throw rtl::EInvalidOp(u"Invalid floating point operation");
+  return static_cast<rtl::Int64>(x);
+}
+inline rtl::Int64 Trunc(double x) {
+  constexpr double kLimit = 9223372036854775808.0;  // 2^63
+  if (!(x >= -kLimit && x < kLimit)) throw rtl::EInvalidOp(u"Invalid floating point operation");
   return static_cast<rtl::Int64>(x);
 }
 
