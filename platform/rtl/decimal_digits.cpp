@@ -8,6 +8,27 @@ namespace {
 
 constexpr int kExtendedDigits = 18;
 
+constexpr unsigned long long kPowersOfTen[20] = {1ULL,
+                                                 10ULL,
+                                                 100ULL,
+                                                 1000ULL,
+                                                 10000ULL,
+                                                 100000ULL,
+                                                 1000000ULL,
+                                                 10000000ULL,
+                                                 100000000ULL,
+                                                 1000000000ULL,
+                                                 10000000000ULL,
+                                                 100000000000ULL,
+                                                 1000000000000ULL,
+                                                 10000000000000ULL,
+                                                 100000000000000ULL,
+                                                 1000000000000000ULL,
+                                                 10000000000000000ULL,
+                                                 100000000000000000ULL,
+                                                 1000000000000000000ULL,
+                                                 10000000000000000000ULL};
+
 void StripTrailingZeros(DecimalDigits& d) {
   while (d.count > 0 && d.digits[static_cast<size_t>(d.count - 1)] == '0') --d.count;
   if (d.count == 0) d.exponent = 0;
@@ -39,6 +60,71 @@ void RoundAt(DecimalDigits& d, int keep) {
   StripTrailingZeros(d);
 }
 
+// The 18 digits of amounts in 0.01 .. 1e18, the usual case, in integer arithmetic: the
+// significand times a power of ten fits 128 bits, so the digits and the remainder are exact
+// and the rounding (to nearest, ties to even) matches the general path. False elsewhere.
+bool ToDecimalByIntegers(Extended magnitude, DecimalDigits& d) {
+  if (!(magnitude >= 0.01L && magnitude < 1e18L)) return false;
+  int binaryExponent = 0;
+  const Extended fraction = std::frexp(magnitude, &binaryExponent);
+  const auto significand = static_cast<unsigned long long>(std::ldexp(fraction, 64));
+  const int shift = 64 - binaryExponent;  // magnitude = significand / 2^shift, shift in 4..70
+  // A guess of the decimal exponent that is at most one too small.
+  int exponent = static_cast<int>(std::floor((binaryExponent - 1) * 0.30102999566398120)) + 1;
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    const int scale = kExtendedDigits - exponent;
+    if (scale < 0 || scale > 19) return false;
+    const unsigned __int128 scaled = static_cast<unsigned __int128>(significand) * kPowersOfTen[scale];
+    unsigned __int128 digits = scaled >> shift;
+    if (digits >= kPowersOfTen[kExtendedDigits]) {
+      ++exponent;
+      continue;
+    }
+    if (digits < kPowersOfTen[kExtendedDigits - 1]) {
+      --exponent;
+      continue;
+    }
+    const unsigned __int128 remainder = scaled - (digits << shift);
+    const unsigned __int128 half = static_cast<unsigned __int128>(1) << (shift - 1);
+    if (remainder > half || (remainder == half && (digits & 1) != 0)) ++digits;
+    if (digits == kPowersOfTen[kExtendedDigits]) {
+      digits = kPowersOfTen[kExtendedDigits - 1];
+      ++exponent;
+    }
+    auto value = static_cast<unsigned long long>(digits);
+    for (int i = kExtendedDigits - 1; i >= 0; --i) {
+      d.digits[static_cast<size_t>(i)] = static_cast<char>('0' + value % 10);
+      value /= 10;
+    }
+    d.count = kExtendedDigits;
+    d.exponent = exponent;
+    StripTrailingZeros(d);
+    return true;
+  }
+  return false;
+}
+
+// Any other finite value: glibc prints "d.ddddddddddddddddde+XXXX", rounded exactly to nearest.
+void ToDecimalByPrintf(Extended magnitude, DecimalDigits& d) {
+  char buffer[48];
+  const int length = std::snprintf(buffer, sizeof buffer, "%.*Le", kExtendedDigits - 1, magnitude);
+  int n = 0;
+  for (int i = 0; i < length && buffer[i] != 'e'; ++i) {
+    if (buffer[i] >= '0' && buffer[i] <= '9') d.digits[static_cast<size_t>(n++)] = buffer[i];
+  }
+  d.count = n;
+  int exponent = 0;
+  bool exponentNegative = false;
+  for (int i = 0; i < length; ++i) {
+    if (buffer[i] != 'e') continue;
+    exponentNegative = buffer[i + 1] == '-';
+    for (int j = i + 2; j < length; ++j) exponent = exponent * 10 + (buffer[j] - '0');
+    break;
+  }
+  d.exponent = (exponentNegative ? -exponent : exponent) + 1;
+  StripTrailingZeros(d);
+}
+
 }  // namespace
 
 DecimalDigits ToDecimal(Extended value) {
@@ -56,24 +142,8 @@ DecimalDigits ToDecimal(Extended value) {
     d.negative = false;
     return d;
   }
-  // "d.ddddddddddddddddde+XXXX": glibc rounds exactly to nearest.
-  char buffer[48];
-  const int length = std::snprintf(buffer, sizeof buffer, "%.*Le", kExtendedDigits - 1, std::fabs(value));
-  int n = 0;
-  for (int i = 0; i < length && buffer[i] != 'e'; ++i) {
-    if (buffer[i] >= '0' && buffer[i] <= '9') d.digits[static_cast<size_t>(n++)] = buffer[i];
-  }
-  d.count = n;
-  int exponent = 0;
-  bool exponentNegative = false;
-  for (int i = 0; i < length; ++i) {
-    if (buffer[i] != 'e') continue;
-    exponentNegative = buffer[i + 1] == '-';
-    for (int j = i + 2; j < length; ++j) exponent = exponent * 10 + (buffer[j] - '0');
-    break;
-  }
-  d.exponent = (exponentNegative ? -exponent : exponent) + 1;
-  StripTrailingZeros(d);
+  const Extended magnitude = std::fabs(value);
+  if (!ToDecimalByIntegers(magnitude, d)) ToDecimalByPrintf(magnitude, d);
   return d;
 }
 

@@ -2,7 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdio>
 #include <limits>
+#include <random>
+#include <vector>
+
+#include "platform/rtl/utf.h"
 
 using namespace rtl;
 
@@ -131,6 +137,36 @@ TEST(FormatFloat, ExtendedValuesKeepEighteenDigits) {
   EXPECT_EQ(FormatFloat(u"0.00", 1.005L, kInvariant), u"1.01");
   EXPECT_EQ(FormatFloat(u"0", 123456789012345678.0L, kInvariant), u"123456789012345678");
   EXPECT_EQ(FormatFloat(u"0.000000000000000000000", 0.1L, kInvariant), u"0.100000000000000000000");
+}
+
+TEST(FormatFloat, EighteenDigitsMatchAnExactPrintout) {
+  // All 18 digits through the pattern against glibc's exact decimal printout, over the
+  // usual amounts and far outside them; exact ties at the 18th digit go to even.
+  std::vector<Extended> values = {123456789012345678.5L,
+                                  123456789012345677.5L,
+                                  0.01L,
+                                  0.1L,
+                                  1e18L,
+                                  999999999999999999.5L,
+                                  0.0099999999999999999L,
+                                  1.005L,
+                                  1e-300L,
+                                  1e300L,
+                                  std::numeric_limits<Extended>::denorm_min(),
+                                  std::numeric_limits<Extended>::max()};
+  std::mt19937_64 random(20240305);
+  for (int i = 0; i < 20000; ++i) {
+    const auto significand = random() | (1ULL << 63);
+    const int exponent = static_cast<int>(random() % 200) - 140;  // about 1e-23 .. 1e18
+    values.push_back(std::ldexp(static_cast<Extended>(significand), exponent));
+  }
+  for (const Extended v : values) {
+    for (const Extended signed_value : {v, -v}) {
+      char expected[64];
+      std::snprintf(expected, sizeof expected, "%.17LE", signed_value);
+      ASSERT_EQ(ToUtf8(FormatFloat(u"0.00000000000000000E+00", signed_value, kInvariant)), expected);
+    }
+  }
 }
 
 TEST(FormatCurr, SamePatternsOnExactCurrency) {
