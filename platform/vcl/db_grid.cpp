@@ -1,0 +1,88 @@
+#include "platform/vcl/db_grid.h"
+
+#include <string>
+
+#include "platform/rtl/exceptions.h"
+#include "platform/rtl/utf.h"
+
+namespace vcl {
+
+void TColumnTitle::SetCaption(const rtl::String& caption) {
+  if (caption == caption_) return;
+  caption_ = caption;
+  column_.Changed();
+}
+
+TColumn::TColumn(TDBGrid& grid) : grid_(grid) {}
+
+void TColumn::SetFieldName(const rtl::String& fieldName) {
+  if (fieldName == fieldName_) return;
+  fieldName_ = fieldName;
+  Changed();
+}
+
+void TColumn::SetWidth(int width) {
+  if (width == width_) return;
+  width_ = width;
+  Changed();
+}
+
+void TColumn::SetVisible(bool visible) {
+  if (visible == visible_) return;
+  visible_ = visible;
+  Changed();
+}
+
+int TColumn::Index() const {
+  const auto& columns = grid_.Columns().columns_;
+  for (std::size_t i = 0; i < columns.size(); ++i) {
+    if (columns[i].get() == this) return static_cast<int>(i);
+  }
+  return -1;
+}
+
+void TColumn::Changed() { grid_.Invalidate(); }
+
+TColumn* TDBGridColumns::Items(int index) const {
+  if (index < 0 || index >= Count()) {
+    throw rtl::EListError(u"List index out of bounds (" + rtl::FromUtf8(std::to_string(index)) + u")");
+  }
+  return columns_[static_cast<std::size_t>(index)].get();
+}
+
+TColumn* TDBGridColumns::Add() {
+  columns_.push_back(std::make_unique<TColumn>(grid_));
+  grid_.Invalidate();
+  return columns_.back().get();
+}
+
+void TDBGridColumns::Delete(int index) {
+  Items(index);
+  columns_.erase(columns_.begin() + index);
+  grid_.Invalidate();
+}
+
+void TDBGridColumns::Clear() {
+  columns_.clear();
+  grid_.Invalidate();
+}
+
+TDBGrid::TDBGrid(TComponent* AOwner) : TWinControl(AOwner) {
+  SetBounds(0, 0, 320, 120);
+  SetTabStop(true);
+  SetColor(clWindow);
+}
+
+void TDBGrid::SetDataSource(data::TDataSource* dataSource) {
+  if (dataSource == dataSource_) return;
+  dataSource_ = dataSource;
+  Invalidate();
+}
+
+void TDBGrid::SetOptions(TDBGridOptions options) {
+  if (options == options_) return;
+  options_ = options;
+  Invalidate();
+}
+
+}  // namespace vcl

@@ -1,0 +1,12 @@
+#pragma once
+// Errors the toolkit raises itself.
+#include "platform/rtl/exceptions.h"
+
+namespace vcl {
+
+// An operation the control's state does not allow (focusing a hidden control, ...).
+RTL_EXCEPTION_CLASS(EInvalidOperation, rtl::Exception)
+// A bad component name or a name already used under the same owner.
+RTL_EXCEPTION_CLASS(EComponentError, rtl::Exception)
+
+}  // namespace vcl

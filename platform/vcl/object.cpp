@@ -1,0 +1,7 @@
+#include "platform/vcl/object.h"
+
+namespace vcl {
+
+TObject::~TObject() = default;
+
+}  // namespace vcl

@@ -1,0 +1,13 @@
+#include "platform/vcl/scroll_box.h"
+
+namespace vcl {
+
+TScrollBox::TScrollBox(TComponent* AOwner) : TWinControl(AOwner) { SetBounds(0, 0, 185, 41); }
+
+void TScrollBox::SetBorderStyle(TBorderStyle style) {
+  if (style == borderStyle_) return;
+  borderStyle_ = style;
+  Invalidate();
+}
+
+}  // namespace vcl
