@@ -3,6 +3,8 @@
 //   "%" [index ":"] ["-"] [width] ["." precision] type, width and precision may be "*".
 // Types: d u x (integers; the precision is the minimum digit count), s (the precision
 // truncates), f n e g (floats, rounded half away from zero; n groups thousands), %% a percent.
+// f and n take the precision as decimals (default 2); e as significant digits, 2 to 18
+// (default 15), with a signed exponent of at least 3 digits; g as FloatToStr's precision.
 #include <initializer_list>
 #include <type_traits>
 

@@ -32,27 +32,22 @@ Quoted ReadQuoted(StringView s, size_t i) {
 
 size_t SkipQuoted(StringView s, size_t i) { return ReadQuoted(s, i).next; }
 
-// The up to three sections of a pattern; a missing section is empty.
+// The up to three sections of a pattern, split at unquoted ';'; a missing section is empty
+// and a fourth one is ignored.
 std::array<StringView, 3> SplitSections(StringView pattern) {
   std::array<StringView, 3> sections{};
   size_t start = 0;
   size_t index = 0;
   size_t i = 0;
-  while (i < pattern.size() && index < 2) {
-    if (IsQuote(pattern[i])) {
-      i = SkipQuoted(pattern, i);
-    } else if (pattern[i] == u';') {
-      sections[index++] = pattern.substr(start, i - start);
+  while (true) {
+    if (i >= pattern.size() || pattern[i] == u';') {
+      sections[index++] = pattern.substr(start, std::min(i, pattern.size()) - start);
+      if (index == sections.size() || i >= pattern.size()) break;
       start = ++i;
     } else {
-      ++i;
+      i = IsQuote(pattern[i]) ? SkipQuoted(pattern, i) : i + 1;
     }
   }
-  // The last section ends at the next unquoted ';' (later sections are ignored).
-  size_t end = start;
-  while (end < pattern.size() && pattern[end] != u';')
-    end = IsQuote(pattern[end]) ? SkipQuoted(pattern, end) : end + 1;
-  sections[index] = pattern.substr(start, std::min(end, pattern.size()) - start);
   return sections;
 }
 
