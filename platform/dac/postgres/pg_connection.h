@@ -1,0 +1,40 @@
+#pragma once
+// The server driver "PG" over libpq. Statements are prepared with explicit parameter types, so
+// NULL parameters and ":P IS NULL" work; dates and numbers travel as exact text.
+//
+// Settings: ConnectionString (a postgresql:// URI or key=value text), then Server, Port,
+// Database, User_Name, Password (each overrides the connection string), ConnectTimeout
+// (seconds, default 10), ApplicationName. The password is never logged nor put in a message.
+#include <memory>
+
+#include "platform/api.h"
+#include "platform/dac/connection.h"
+#include "platform/dac/connection_params.h"
+
+namespace dac {
+
+struct PgSession;
+
+class PLATFORM_API PgConnection final : public Connection {
+ public:
+  explicit PgConnection(const ConnectionParams& params);
+  ~PgConnection() override;
+
+  std::string_view driver_id() const noexcept override { return "PG"; }
+  std::unique_ptr<Statement> prepare(std::string_view sql) override;
+  // TxMode::ReadOnly opens a READ ONLY transaction; Immediate is the ordinary BEGIN (row locks
+  // come from SELECT ... FOR UPDATE, whole-run locks from advisory locks).
+  void begin(TxMode mode = TxMode::Default) override;
+  // After a failed statement PostgreSQL turns COMMIT into a rollback; that is reported as an error.
+  void commit() override;
+  void rollback() override;
+  bool in_transaction() const override;
+  // Also notices a server that closed the connection meanwhile, without a round trip.
+  bool is_alive() override;
+  const DatabaseError& last_error() const noexcept override;
+
+ private:
+  std::shared_ptr<PgSession> session_;
+};
+
+}  // namespace dac

@@ -1,0 +1,42 @@
+#pragma once
+// The open libpq connection shared by a PgConnection and its statements; it closes when the
+// last of them goes. Internal to the PostgreSQL driver.
+#include <libpq-fe.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/dac/connection.h"
+
+namespace dac {
+
+struct PgResultDeleter {
+  void operator()(PGresult* r) const noexcept { PQclear(r); }
+};
+using PgResult = std::unique_ptr<PGresult, PgResultDeleter>;
+
+struct PgSession {
+  struct Finisher {
+    void operator()(PGconn* c) const noexcept { PQfinish(c); }
+  };
+
+  std::unique_ptr<PGconn, Finisher> conn;
+  DatabaseError last_error;
+  std::uint64_t statements_made = 0;
+  // Server-side statements of destroyed PgStatements, dropped at the next idle moment: a
+  // DEALLOCATE inside a failed transaction would itself fail.
+  std::vector<std::string> stale_statements;
+
+  // Records and raises the failure of `result` (or of the connection when there is none); a
+  // broken connection is reported as such.
+  [[noreturn]] void fail(const PGresult* result);
+  [[noreturn]] void raise(std::string code, std::string message);
+  // Runs one of the driver's own fixed statements; raises on failure.
+  PgResult exec_internal(const char* sql);
+  // Drops stale server-side statements when no transaction is open; never raises.
+  void drop_stale_statements() noexcept;
+};
+
+}  // namespace dac

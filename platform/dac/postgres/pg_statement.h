@@ -1,0 +1,56 @@
+#pragma once
+// A statement on a PostgreSQL connection. It is prepared on the server at its first run, when
+// the declared types of its parameters are known, and again only if those types change.
+// Internal to the PostgreSQL driver.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/dac/postgres/pg_session.h"
+#include "platform/dac/statement.h"
+
+namespace dac {
+
+class PgStatement final : public Statement {
+ public:
+  PgStatement(std::shared_ptr<PgSession> session, std::string_view sql);
+  ~PgStatement() override;
+
+  const std::string& sql() const override { return sql_; }
+  const std::vector<std::string>& param_names() const override { return names_; }
+  void bind(std::string_view name, DataType type, const Value& value) override;
+  StepResult step() override;
+  void reset() override;
+  int column_count() const override { return static_cast<int>(columns_.size()); }
+  const ColumnInfo& column(int index) const override;
+  Value value(int index) const override;
+  using Statement::value;
+  std::int64_t rows_affected() const override { return rows_affected_; }
+
+ private:
+  struct Binding {
+    bool bound = false;
+    DataType type = DataType::String;
+    Value value;
+  };
+  enum class State { Ready, Row, Done };
+
+  void prepare_on_server(const std::vector<Oid>& types);
+  StepResult run();
+
+  std::shared_ptr<PgSession> session_;
+  std::string sql_;
+  std::string server_text_;  // with $n in place of :NAME
+  std::vector<std::string> names_;
+  std::vector<Binding> bindings_;
+  std::string server_name_;  // empty until prepared
+  std::vector<Oid> server_types_;
+  PgResult result_;
+  int row_ = -1;
+  std::vector<ColumnInfo> columns_;
+  std::vector<Oid> column_types_;
+  State state_ = State::Ready;
+  std::int64_t rows_affected_ = 0;
+};
+
+}  // namespace dac

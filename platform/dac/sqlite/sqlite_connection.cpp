@@ -1,0 +1,87 @@
+#include "platform/dac/sqlite/sqlite_connection.h"
+
+#include "platform/dac/database_error.h"
+#include "platform/dac/sqlite/sqlite_session.h"
+#include "platform/dac/sqlite/sqlite_statement.h"
+
+namespace dac {
+namespace {
+
+int OpenFlags(const ConnectionParams& params) {
+  const std::string mode = ParamOr(params, "OpenMode", "CreateUTF8");
+  if (SameName(mode, "CreateUTF8") || SameName(mode, "Create"))
+    return SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
+  if (SameName(mode, "ReadWrite")) return SQLITE_OPEN_READWRITE;
+  if (SameName(mode, "ReadOnly")) return SQLITE_OPEN_READONLY;
+  ThrowDatabaseError("Unknown SQLite OpenMode '" + mode + "' (CreateUTF8, ReadWrite or ReadOnly)");
+}
+
+}  // namespace
+
+SqliteConnection::SqliteConnection(const ConnectionParams& params)
+    : session_(std::make_shared<SqliteSession>()) {
+  const std::string path = ParamOr(params, "Database");
+  if (path.empty()) ThrowDatabaseError("The SQLite connection needs a Database (a file path or :memory:)");
+  const int flags = OpenFlags(params);
+  const long long timeout = IntParamOr(params, "BusyTimeout", 5000);
+  if (timeout < 0 || timeout > 3'600'000)
+    ThrowDatabaseError("Connection setting BusyTimeout is out of range");
+  session_->busy_timeout_ms = static_cast<int>(timeout);
+
+  sqlite3* raw = nullptr;
+  const int rc = sqlite3_open_v2(path.c_str(), &raw, flags | SQLITE_OPEN_EXRESCODE, nullptr);
+  session_->db.reset(raw);  // closed on every path, a failed open included
+  if (rc != SQLITE_OK) {
+    if (!raw) ThrowDatabaseError("Cannot open SQLite database '" + path + "': out of memory");
+    session_->fail(rc, "Cannot open SQLite database '" + path + "'");
+  }
+  sqlite3* db = session_->db.get();
+  sqlite3_extended_result_codes(db, 1);
+  sqlite3_busy_timeout(db, session_->busy_timeout_ms);
+  session_->exec_internal("PRAGMA foreign_keys = ON");
+  const bool in_memory = path == ":memory:";
+  if (!in_memory && (flags & SQLITE_OPEN_READWRITE)) session_->exec_internal("PRAGMA journal_mode = WAL");
+  RegisterChrFunction(db);
+}
+
+SqliteConnection::~SqliteConnection() = default;
+
+std::unique_ptr<Statement> SqliteConnection::prepare(std::string_view sql) {
+  return std::make_unique<SqliteStatement>(session_, sql);
+}
+
+void SqliteConnection::begin(TxMode mode) {
+  if (in_transaction()) session_->fail_usage("A transaction is already active");
+  session_->end_query_only();
+  session_->exec_internal(mode == TxMode::Immediate ? "BEGIN IMMEDIATE" : "BEGIN");
+  if (mode == TxMode::ReadOnly) {
+    session_->exec_internal("PRAGMA query_only = 1");
+    session_->query_only = true;
+  }
+}
+
+void SqliteConnection::commit() {
+  if (!in_transaction()) {
+    session_->end_query_only();
+    session_->fail_usage("No transaction is active");
+  }
+  session_->exec_internal("COMMIT");
+  session_->end_query_only();
+}
+
+void SqliteConnection::rollback() {
+  if (in_transaction()) session_->exec_internal("ROLLBACK");
+  session_->end_query_only();
+}
+
+bool SqliteConnection::in_transaction() const { return sqlite3_get_autocommit(session_->db.get()) == 0; }
+
+const DatabaseError& SqliteConnection::last_error() const noexcept { return session_->last_error; }
+
+void SqliteConnection::restrict_to_reading(std::vector<std::string> readable_tables) {
+  session_->readable_tables = std::move(readable_tables);
+  session_->reading_only = true;
+  sqlite3_set_authorizer(session_->db.get(), &ReadOnlyAuthorizer, session_.get());
+}
+
+}  // namespace dac

@@ -1,0 +1,176 @@
+// What only the PostgreSQL driver does: connection strings, a dropped connection, COMMIT after
+// a failure, row and advisory locks, the parameter rewrite against a real server.
+#include <gtest/gtest.h>
+
+#include "platform/dac/open.h"
+#include "platform/rtl/exceptions.h"
+#include "support/pg_cluster.h"
+
+using dac::DataType;
+using dac::StepResult;
+using dac::TxMode;
+using dac::Value;
+
+namespace {
+
+Value Scalar(dac::Connection& db, const std::string& sql) {
+  auto st = db.prepare(sql);
+  EXPECT_EQ(st->step(), StepResult::Row) << sql;
+  return st->value(0);
+}
+
+class PgDriver : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    db_ = database_.open();
+    db_->execute("CREATE TABLE emp (cod INTEGER PRIMARY KEY, nom VARCHAR(40))");
+    db_->execute("INSERT INTO emp VALUES (1, 'uno')");
+  }
+  std::string port() const { return std::to_string(test_support::PgCluster::instance().port()); }
+
+  test_support::PgDatabase database_;
+  std::unique_ptr<dac::Connection> db_;
+};
+
+}  // namespace
+
+TEST_F(PgDriver, ConnectsByUriKeyValueTextOrSettings) {
+  const std::string uri = "postgresql://postgres@127.0.0.1:" + port() + "/" + database_.name();
+  EXPECT_EQ(Scalar(*dac::Open("pg", {{"ConnectionString", uri}}), "SELECT nom FROM emp"), Value::text("uno"));
+  EXPECT_EQ(Scalar(*dac::Open("PG", {{"ConnectionString", database_.connection_string()}}),
+                   "SELECT COUNT(*) FROM emp"),
+            Value::integer(1));
+  // A setting overrides the connection string.
+  auto other = dac::Open("PG", {{"ConnectionString", uri}, {"Database", "postgres"}});
+  EXPECT_EQ(Scalar(*other, "SELECT current_database()"), Value::text("postgres"));
+  EXPECT_EQ(db_->driver_id(), "PG");
+}
+
+TEST_F(PgDriver, PasswordNeverAppearsInConnectionErrors) {
+  const std::string secret = "s3cr3t-Pa55";
+  const dac::ConnectionParams attempts[] = {
+      {{"ConnectionString", "host=127.0.0.1 port=" + port() + " password=" + secret + " bogus_option=1"}},
+      {{"ConnectionString", "postgresql://postgres:" + secret + "@127.0.0.1:" + port() + "/x?bogus=1"}},
+      {{"ConnectionString", "host=127.0.0.1 password='" + secret}},
+      // The server names the unknown role, which here is the password itself.
+      {{"Server", "127.0.0.1"}, {"Port", port()}, {"User_Name", secret}, {"Password", secret}},
+  };
+  for (const auto& params : attempts) {
+    try {
+      dac::Open("PG", params);
+      ADD_FAILURE() << "connected";
+    } catch (const rtl::EDatabaseError& e) {
+      EXPECT_EQ(std::string(e.what()).find(secret), std::string::npos) << e.what();
+    }
+  }
+}
+
+TEST_F(PgDriver, DroppedConnectionIsAClearError) {
+  const auto pid = Scalar(*db_, "SELECT pg_backend_pid()").as_integer();
+  auto killer = database_.open();
+  auto kill = killer->prepare("SELECT pg_terminate_backend(:PID, 5000)");
+  kill->bind("PID", DataType::Integer, Value::integer(pid));
+  ASSERT_EQ(kill->step(), StepResult::Row);
+  ASSERT_EQ(kill->value(0), Value::boolean(true));
+
+  EXPECT_FALSE(db_->is_alive());
+  try {
+    db_->execute("SELECT 1");
+    FAIL() << "ran on a dropped connection";
+  } catch (const rtl::EDatabaseError& e) {
+    EXPECT_NE(std::string(e.what()).find("Connection to the database was lost"), std::string::npos)
+        << e.what();
+  }
+  EXPECT_EQ(db_->last_error().code, "08006");
+  EXPECT_FALSE(db_->in_transaction());
+  EXPECT_NO_THROW(db_->rollback());
+  EXPECT_TRUE(killer->is_alive());
+}
+
+TEST_F(PgDriver, CommitAfterAFailedStatementIsReportedNotSilentlyRolledBack) {
+  db_->begin();
+  db_->execute("INSERT INTO emp VALUES (2, 'dos')");
+  EXPECT_THROW(db_->execute("INSERT INTO emp VALUES (1, 'again')"), rtl::EDatabaseError);
+  EXPECT_THROW(db_->execute("INSERT INTO emp VALUES (3, 'tres')"), rtl::EDatabaseError)
+      << "PostgreSQL refuses everything until the transaction ends";
+  EXPECT_THROW(db_->commit(), rtl::EDatabaseError);
+  EXPECT_FALSE(db_->in_transaction());
+  EXPECT_EQ(Scalar(*db_, "SELECT COUNT(*) FROM emp"), Value::integer(1));
+}
+
+TEST_F(PgDriver, SelectForUpdateHoldsTheRowUntilCommit) {
+  auto other = database_.open();
+  other->execute("SET lock_timeout = '200ms'");
+  db_->begin();
+  auto lock = db_->prepare("SELECT nom FROM emp WHERE cod = :COD FOR UPDATE");
+  lock->bind("COD", DataType::Integer, Value::integer(1));
+  ASSERT_EQ(lock->step(), StepResult::Row);
+  EXPECT_THROW(other->execute("UPDATE emp SET nom = 'x' WHERE cod = 1"), rtl::EDatabaseError);
+  EXPECT_EQ(other->last_error().code, "55P03");  // lock_not_available
+  db_->commit();
+  EXPECT_EQ(other->execute("UPDATE emp SET nom = 'x' WHERE cod = 1"), 1);
+}
+
+TEST_F(PgDriver, AdvisoryLocksWorkThroughPlainSql) {
+  auto other = database_.open();
+  auto try_lock = [](dac::Connection& c) {
+    auto st = c.prepare("SELECT pg_try_advisory_lock(:KEY)");
+    st->bind("KEY", DataType::LargeInt, Value::integer(8211000042));
+    EXPECT_EQ(st->step(), StepResult::Row);
+    return st->value(0).as_boolean();
+  };
+  EXPECT_TRUE(try_lock(*db_));
+  EXPECT_FALSE(try_lock(*other));
+  EXPECT_EQ(Scalar(*db_, "SELECT pg_advisory_unlock(8211000042)"), Value::boolean(true));
+  EXPECT_TRUE(try_lock(*other));
+}
+
+TEST_F(PgDriver, NumericAndTimestampTextIsReadExactly) {
+  auto st = db_->prepare(
+      "SELECT CAST('0.1' AS NUMERIC(5,1)), CAST('123456789012.3456' AS NUMERIC(20,4)), "
+      "TIMESTAMP '2023-12-31 23:59:59.9996', TIMESTAMP '2024-02-29 12:00:00.123456', DATE '0001-01-01', "
+      "CAST('-0.0000001' AS NUMERIC)");
+  ASSERT_EQ(st->step(), StepResult::Row);
+  EXPECT_EQ(st->value(0), Value::real(0.1));
+  EXPECT_EQ(st->value(1), Value::real(123456789012.3456));
+  EXPECT_EQ(st->value(2), Value::timestamp(45292.0)) << "rounds to the millisecond into the next day";
+  EXPECT_EQ(st->value(3), Value::timestamp(45351.5 + 123.0 / 86400000.0));
+  EXPECT_EQ(st->value(4), Value::date(-693593.0));
+  EXPECT_EQ(st->value(5), Value::real(-0.0000001));
+  EXPECT_EQ(st->column(1).precision, 20);
+  EXPECT_EQ(st->column(1).scale, 4);
+}
+
+TEST_F(PgDriver, ValuesThePlatformCannotHoldAreErrors) {
+  auto st = db_->prepare("SELECT TIMESTAMP 'infinity'");
+  ASSERT_EQ(st->step(), StepResult::Row);
+  EXPECT_THROW(st->value(0), rtl::EDatabaseError);
+}
+
+TEST_F(PgDriver, RewriteLeavesPostgresQuotingAlone) {
+  auto st = db_->prepare(
+      "SELECT E'it\\'s :A', $$ :B $$, $q$ :C $q$, \"a:b\", :D::text || '' "
+      "FROM (SELECT 1 AS \"a:b\") s /* :E /* :F */ */");
+  EXPECT_EQ(st->param_names(), std::vector<std::string>{"D"});
+  st->bind("D", DataType::Integer, Value::integer(5));
+  ASSERT_EQ(st->step(), StepResult::Row);
+  EXPECT_EQ(st->value(0), Value::text("it's :A"));
+  EXPECT_EQ(st->value(1), Value::text(" :B "));
+  EXPECT_EQ(st->value(2), Value::text(" :C "));
+  EXPECT_EQ(st->value(3), Value::integer(1));
+  EXPECT_EQ(st->value(4), Value::text("5"));
+  EXPECT_THROW(db_->prepare("SELECT $1"), rtl::EDatabaseError);
+}
+
+TEST_F(PgDriver, StatementsSurviveManyPreparesAndTypeChanges) {
+  auto st = db_->prepare("SELECT CAST(:V AS TEXT)");
+  st->bind("V", DataType::Integer, Value::integer(1));
+  ASSERT_EQ(st->step(), StepResult::Row);
+  EXPECT_EQ(st->value(0), Value::text("1"));
+  st->bind("V", DataType::Date, Value::date(45291.0));  // prepared again with the new type
+  ASSERT_EQ(st->step(), StepResult::Row);
+  EXPECT_EQ(st->value(0), Value::text("2023-12-31"));
+  for (int i = 0; i < 300; ++i) db_->execute("SELECT 1");
+  EXPECT_LE(Scalar(*db_, "SELECT COUNT(*) FROM pg_prepared_statements").as_integer(), 3)
+      << "server-side statements of finished statements are dropped";
+}

@@ -1,0 +1,58 @@
+#pragma once
+// A throwaway PostgreSQL server for the tests of one process: created on first use from a
+// cached initdb template, listening on a free loopback port, stopped and deleted when the
+// process ends (a watchdog process does it even if the tests crash). When run as root the
+// server runs as the system user "insignias-test", since PostgreSQL refuses root.
+#include <memory>
+#include <string>
+
+#include "platform/dac/connection.h"
+#include "platform/dac/connection_params.h"
+
+namespace test_support {
+
+class PgCluster {
+ public:
+  // The process's cluster, started on the first call. Raises std::runtime_error when no
+  // PostgreSQL server binaries are installed or the server does not start.
+  static PgCluster& instance();
+
+  int port() const { return port_; }
+  // key=value connection string to a database of this cluster, as its superuser.
+  std::string connection_string(const std::string& database) const;
+  // The same as settings for dac::Open("PG", ...).
+  dac::ConnectionParams params(const std::string& database) const;
+
+  ~PgCluster();
+  PgCluster(const PgCluster&) = delete;
+  PgCluster& operator=(const PgCluster&) = delete;
+
+ private:
+  PgCluster();
+  void stop() noexcept;
+
+  std::string root_;  // temp folder holding the data folder, the socket and the log
+  int port_ = 0;
+  int server_pid_ = -1;
+  int watchdog_pid_ = -1;
+  int watchdog_pipe_ = -1;  // closing it tells the watchdog to stop the server
+};
+
+// A fresh, empty database ("t_<random>") on the process's cluster, dropped on destruction.
+class PgDatabase {
+ public:
+  PgDatabase();
+  ~PgDatabase();
+  PgDatabase(const PgDatabase&) = delete;
+  PgDatabase& operator=(const PgDatabase&) = delete;
+
+  const std::string& name() const { return name_; }
+  std::string connection_string() const;
+  dac::ConnectionParams params() const;
+  std::unique_ptr<dac::Connection> open() const;
+
+ private:
+  std::string name_;
+};
+
+}  // namespace test_support
