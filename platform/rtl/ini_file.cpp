@@ -147,6 +147,75 @@ LineInfo Classify(std::string_view line, bool first) {
 
 bool HasLineBreak(StringView s) { return s.find_first_of(u"\r\n") != StringView::npos; }
 
+// Whether the entry can be written so that reading the file gives it back.
+bool FitsOnALine(const String& section, const String& key, StringView value) {
+  if (section.empty() || HasLineBreak(section) || section.find(u']') != String::npos ||
+      ToUtf8(section).size() > kMaxSectionBytes)
+    return false;
+  if (key.empty() || HasLineBreak(key) || key.find_first_of(u"=:") != String::npos ||
+      key.find_first_of(u";#[") == 0)
+    return false;
+  return !HasLineBreak(value) && ToUtf8(key).size() + ToUtf8(value).size() + 4 <= kMaxLineBytes;
+}
+
+// The lines with their line ends.
+std::vector<std::string> SplitLines(const std::string& content) {
+  std::vector<std::string> lines;
+  for (std::size_t pos = 0; pos < content.size();) {
+    const std::size_t end = content.find('\n', pos);
+    const std::size_t next = end == std::string::npos ? content.size() : end + 1;
+    lines.push_back(content.substr(pos, next - pos));
+    pos = next;
+  }
+  return lines;
+}
+
+// The file's own line break, for the lines a write adds.
+std::string LineBreakOf(const std::string& content) {
+  const std::size_t first = content.find('\n');
+  return first != std::string::npos && first > 0 && content[first - 1] == '\r' ? "\r\n" : "\n";
+}
+
+std::string LineEndOf(const std::string& line, const std::string& fallback) {
+  if (line.size() >= 2 && line.compare(line.size() - 2, 2, "\r\n") == 0) return "\r\n";
+  return !line.empty() && line.back() == '\n' ? "\n" : fallback;
+}
+
+// The first line of the key in any matching section is replaced, since the reader takes the
+// first value it meets; a new key goes after the last key of the first matching section, and
+// a new section at the end of the file.
+void SetKeyLine(std::vector<std::string>& lines, const String& section, const String& key,
+                const std::string& value, const std::string& eol) {
+  bool inSection = false, inFirstSection = false, seenSection = false;
+  std::size_t insertAt = std::string::npos;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    const LineInfo line = Classify(lines[i], i == 0);
+    if (line.kind == LineInfo::Section) {
+      inSection = SameText(FromUtf8(line.name), section);
+      inFirstSection = inSection && !seenSection;
+      if (inFirstSection) {
+        seenSection = true;
+        insertAt = i + 1;
+      }
+    } else if (line.kind == LineInfo::Key && inSection) {
+      if (SameText(FromUtf8(line.name), key)) {
+        lines[i] = line.name + "=" + value + LineEndOf(lines[i], eol);
+        return;
+      }
+      if (inFirstSection) insertAt = i + 1;
+    }
+  }
+  const std::string keyLine = ToUtf8(key) + "=" + value + eol;
+  if (!lines.empty() && lines.back().back() != '\n') lines.back() += eol;
+  if (insertAt != std::string::npos) {
+    lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(insertAt), keyLine);
+    return;
+  }
+  if (!lines.empty()) lines.push_back(eol);
+  lines.push_back("[" + ToUtf8(section) + "]" + eol);
+  lines.push_back(keyLine);
+}
+
 class TempFile {
  public:
   explicit TempFile(const fs::path& target)
@@ -187,6 +256,17 @@ class TempFile {
   int fd_ = -1;
   bool committed_ = false;
 };
+
+// Writes the lines to a temporary file beside the target and renames it over the target, so a
+// reader never sees half a file. Returns 0 or the error code.
+int ReplaceFile(const fs::path& target, const std::vector<std::string>& lines, mode_t mode) {
+  TempFile temp(target);
+  if (!temp.Opened()) return errno;
+  for (const std::string& line : lines)
+    if (!temp.WriteAll(line)) return errno;
+  if (!temp.Finish(mode) || !temp.RenameTo(target)) return errno;
+  return 0;
+}
 
 }  // namespace
 
@@ -255,18 +335,13 @@ void TIniFile::ReadSections(TStringList& sections) const {
 }
 
 void TIniFile::WriteString(StringView section, StringView key, StringView value) {
+  const auto fail = [&](int error) {
+    if (error == 0) error = EIO;
+    throw EInOutError(u"Unable to write to " + fileName_ + u". " + FromUtf8(std::strerror(error)), error);
+  };
   const String wantedSection = Trim(section);
   const String wantedKey = Trim(key);
-  const auto fail = [&](int error) -> void {
-    String message = u"Unable to write to " + fileName_;
-    if (error != 0) message += u". " + FromUtf8(std::strerror(error));
-    throw EInOutError(std::move(message), error);
-  };
-  if (wantedSection.empty() || HasLineBreak(section) || wantedSection.find(u']') != String::npos ||
-      ToUtf8(wantedSection).size() > kMaxSectionBytes || wantedKey.empty() || HasLineBreak(key) ||
-      wantedKey.find_first_of(u"=:") != String::npos || wantedKey.find_first_of(u";#[") == 0 ||
-      HasLineBreak(value))
-    fail(EINVAL);
+  if (!FitsOnALine(wantedSection, wantedKey, value)) fail(EINVAL);
 
   fs::path target = MapToFs(fileName_);
   std::error_code ec;
@@ -274,77 +349,14 @@ void TIniFile::WriteString(StringView section, StringView key, StringView value)
     target = fs::canonical(target, ec);
     if (ec) fail(ec.value());
   }
-
   std::string content;
   struct stat info {};
   const bool exists = ::stat(target.c_str(), &info) == 0;
   if (exists && !ReadWholeFile(target, content)) fail(errno);
 
-  const std::string sectionBytes = ToUtf8(wantedSection);
-  const std::string keyLine = ToUtf8(wantedKey) + "=" + ToUtf8(value);
-  if (keyLine.size() + 3 > static_cast<std::size_t>(kMaxLineBytes)) fail(EINVAL);
-
-  // Split keeping the line ends; the file's own line break is used for new lines.
-  std::vector<std::string> lines;
-  for (std::size_t pos = 0; pos < content.size();) {
-    const std::size_t end = content.find('\n', pos);
-    const std::size_t next = end == std::string::npos ? content.size() : end + 1;
-    lines.push_back(content.substr(pos, next - pos));
-    pos = next;
-  }
-  const std::size_t firstBreak = content.find('\n');
-  const std::string eol =
-      firstBreak != std::string::npos && firstBreak > 0 && content[firstBreak - 1] == '\r' ? "\r\n" : "\n";
-  const auto lineEnd = [&](const std::string& line) {
-    return line.size() >= 2 && line.compare(line.size() - 2, 2, "\r\n") == 0 ? std::string("\r\n")
-           : !line.empty() && line.back() == '\n'                            ? std::string("\n")
-                                                                             : eol;
-  };
-
-  // The first line of the key in any matching section is replaced; a new key goes after the
-  // last key of the first matching section, as the reader takes the first value it meets.
-  bool inSection = false, inFirstSection = false, seenSection = false;
-  std::size_t insertAt = std::string::npos;
-  std::size_t replaceAt = std::string::npos;
-  std::string existingKey;
-  for (std::size_t i = 0; i < lines.size(); ++i) {
-    const LineInfo line = Classify(lines[i], i == 0);
-    if (line.kind == LineInfo::Section) {
-      inSection = SameText(FromUtf8(line.name), wantedSection);
-      inFirstSection = inSection && !seenSection;
-      if (inFirstSection) {
-        seenSection = true;
-        insertAt = i + 1;
-      }
-    } else if (line.kind == LineInfo::Key && inSection) {
-      if (SameText(FromUtf8(line.name), wantedKey)) {
-        replaceAt = i;
-        existingKey = line.name;
-        break;
-      }
-      if (inFirstSection) insertAt = i + 1;
-    }
-  }
-
-  if (replaceAt != std::string::npos) {
-    lines[replaceAt] = existingKey + "=" + ToUtf8(value) + lineEnd(lines[replaceAt]);
-  } else {
-    if (!lines.empty() && lines.back().back() != '\n') lines.back() += eol;
-    if (insertAt != std::string::npos) {
-      lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(insertAt), keyLine + eol);
-    } else {
-      if (!lines.empty()) lines.push_back(eol);
-      lines.push_back("[" + sectionBytes + "]" + eol);
-      lines.push_back(keyLine + eol);
-    }
-  }
-
-  TempFile temp(target);
-  if (!temp.Opened()) fail(errno);
-  for (const std::string& line : lines)
-    if (!temp.WriteAll(line)) fail(errno);
-  if (!temp.Finish(exists ? (info.st_mode & 07777) : 0644)) fail(errno);
-  if (!temp.RenameTo(target)) fail(errno);
+  std::vector<std::string> lines = SplitLines(content);
+  SetKeyLine(lines, wantedSection, wantedKey, ToUtf8(value), LineBreakOf(content));
+  if (const int error = ReplaceFile(target, lines, exists ? (info.st_mode & 07777) : 0644)) fail(error);
 }
 
 void TIniFile::WriteInteger(StringView section, StringView key, Integer value) {

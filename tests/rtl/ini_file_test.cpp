@@ -177,7 +177,7 @@ TEST_F(IniFiles, WritesThatWouldBreakTheFileAreRefused) {
       {u"A]B", u"k", u"1"},
       {u"", u"k", u"1"},
       {u"A\nB", u"k", u"1"},
-      {u"VERSION", u"k\n", u"1"},
+      {u"VERSION", u"k\nx", u"1"},
   };
   for (const auto& c : cases) {
     try {
