@@ -40,7 +40,7 @@ class PLATFORM_API Connection {
   virtual std::unique_ptr<Statement> prepare(std::string_view sql) = 0;
   // Runs one statement without parameters, reading and dropping any rows; returns the rows
   // it inserted, updated or deleted.
-  std::int64_t execute(std::string_view sql);
+  virtual std::int64_t execute(std::string_view sql);
 
   // Raises when a transaction is already active.
   virtual void begin(TxMode mode = TxMode::Default) = 0;

@@ -170,7 +170,11 @@ TEST_F(PgDriver, StatementsSurviveManyPreparesAndTypeChanges) {
   st->bind("V", DataType::Date, Value::date(45291.0));  // prepared again with the new type
   ASSERT_EQ(st->step(), StepResult::Row);
   EXPECT_EQ(st->value(0), Value::text("2023-12-31"));
-  for (int i = 0; i < 300; ++i) db_->execute("SELECT 1");
-  EXPECT_LE(Scalar(*db_, "SELECT COUNT(*) FROM pg_prepared_statements").as_integer(), 3)
+  for (int i = 0; i < 300; ++i) {
+    auto one = db_->prepare("SELECT :I");
+    one->bind("I", DataType::Integer, Value::integer(i));
+    ASSERT_EQ(one->step(), StepResult::Row);
+  }
+  EXPECT_LE(Scalar(*db_, "SELECT COUNT(*) FROM pg_prepared_statements").as_integer(), 20)
       << "server-side statements of finished statements are dropped";
 }

@@ -193,3 +193,24 @@ TEST_P(TypedValues, ExpressionsHaveTheTypeOfTheirValues) {
 }
 
 INSTANTIATE_ON_BOTH_DRIVERS(TypedValues);
+
+class StoredText : public DriverTest {};
+
+TEST_P(StoredText, DecimalsAndTimestampsWrittenBySqlReadExactly) {
+  db_->execute("CREATE TABLE t (n NUMERIC(20,4), ts TIMESTAMP, d DATE)");
+  db_->execute("INSERT INTO t VALUES ('123456789012.3456', '2023-12-31 23:59:59.9996', '2024-02-29')");
+  db_->execute("INSERT INTO t VALUES ('0.1', '1899-12-29 06:00:00.001', '0001-01-01')");
+  auto st = db_->prepare("SELECT n, ts, d FROM t ORDER BY d DESC");
+  ASSERT_EQ(st->step(), dac::StepResult::Row);
+  EXPECT_EQ(st->value(0), Value::real(123456789012.3456));
+  EXPECT_EQ(st->value(1), Value::timestamp(At(2024, 1, 1))) << "rounds to the millisecond into the next day";
+  EXPECT_EQ(st->value(2), Value::date(At(2024, 2, 29)));
+  EXPECT_EQ(st->column(0).precision, 20);
+  EXPECT_EQ(st->column(0).scale, 4);
+  ASSERT_EQ(st->step(), dac::StepResult::Row);
+  EXPECT_EQ(st->value(0), Value::real(0.1));
+  EXPECT_EQ(st->value(1), Value::timestamp(At(1899, 12, 29, 6, 0, 0, 1)));
+  EXPECT_EQ(st->value(2), Value::date(At(1, 1, 1)));
+}
+
+INSTANTIATE_ON_BOTH_DRIVERS(StoredText);

@@ -77,6 +77,10 @@ TEST_F(SqliteDriver, ReadingOnlyConnectionRunsOnlySelectsOverItsTables) {
   EXPECT_EQ(Scalar(*reader, "SELECT COUNT(*) FROM emp_view"), Value::integer(1));
   const char* refused[] = {
       "SELECT * FROM secret",
+      "SELECT COUNT(*) FROM secret",
+      "SELECT EXISTS (SELECT 1 FROM secret)",
+      "SELECT name FROM sqlite_master",
+      "SELECT * FROM pragma_table_info('secret')",
       "SELECT (SELECT pwd FROM secret) FROM emp",
       "INSERT INTO emp VALUES (5, 'x')",
       "UPDATE emp SET nom = 'x'",

@@ -88,6 +88,13 @@ std::unique_ptr<Statement> PgConnection::prepare(std::string_view sql) {
   return std::make_unique<PgStatement>(session_, sql);
 }
 
+std::int64_t PgConnection::execute(std::string_view sql) {
+  PgStatement statement(session_, sql, PgStatement::Use::Once);
+  while (statement.step() == StepResult::Row) {
+  }
+  return statement.rows_affected();
+}
+
 void PgConnection::begin(TxMode mode) {
   if (in_transaction()) session_->raise("", "A transaction is already active");
   session_->exec_internal(mode == TxMode::ReadOnly ? "BEGIN READ ONLY" : "BEGIN");

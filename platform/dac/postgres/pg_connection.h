@@ -22,6 +22,8 @@ class PLATFORM_API PgConnection final : public Connection {
 
   std::string_view driver_id() const noexcept override { return "PG"; }
   std::unique_ptr<Statement> prepare(std::string_view sql) override;
+  // One round trip: the statement is not kept on the server.
+  std::int64_t execute(std::string_view sql) override;
   // TxMode::ReadOnly opens a READ ONLY transaction; Immediate is the ordinary BEGIN (row locks
   // come from SELECT ... FOR UPDATE, whole-run locks from advisory locks).
   void begin(TxMode mode = TxMode::Default) override;

@@ -25,9 +25,11 @@ struct PgSession {
   std::unique_ptr<PGconn, Finisher> conn;
   DatabaseError last_error;
   std::uint64_t statements_made = 0;
-  // Server-side statements of destroyed PgStatements, dropped at the next idle moment: a
-  // DEALLOCATE inside a failed transaction would itself fail.
+  // Server-side statements of destroyed PgStatements, dropped a batch at a time when no
+  // transaction is open (a DEALLOCATE inside a failed transaction would itself fail) and at
+  // the end of each transaction.
   std::vector<std::string> stale_statements;
+  static constexpr std::size_t kStaleBatch = 16;
 
   // Records and raises the failure of `result` (or of the connection when there is none); a
   // broken connection is reported as such.

@@ -26,8 +26,8 @@ std::int64_t RowsWritten(const PGresult* result) {
 
 }  // namespace
 
-PgStatement::PgStatement(std::shared_ptr<PgSession> session, std::string_view sql)
-    : session_(std::move(session)), sql_(sql) {
+PgStatement::PgStatement(std::shared_ptr<PgSession> session, std::string_view sql, Use use)
+    : session_(std::move(session)), use_(use), sql_(sql) {
   auto rewritten = RewriteNamedParameters(sql_);
   if (rewritten.empty) session_->raise("", "SQL text holds no statement");
   if (rewritten.several_statements)
@@ -41,7 +41,7 @@ PgStatement::PgStatement(std::shared_ptr<PgSession> session, std::string_view sq
 PgStatement::~PgStatement() {
   if (server_name_.empty()) return;
   session_->stale_statements.push_back(server_name_);
-  session_->drop_stale_statements();
+  if (session_->stale_statements.size() >= PgSession::kStaleBatch) session_->drop_stale_statements();
 }
 
 void PgStatement::bind(std::string_view name, DataType type, const Value& value) {
@@ -54,7 +54,7 @@ void PgStatement::bind(std::string_view name, DataType type, const Value& value)
 }
 
 void PgStatement::prepare_on_server(const std::vector<Oid>& types) {
-  session_->drop_stale_statements();
+  if (session_->stale_statements.size() >= PgSession::kStaleBatch) session_->drop_stale_statements();
   if (!server_name_.empty()) {
     session_->stale_statements.push_back(server_name_);
     server_name_.clear();
@@ -99,10 +99,16 @@ StepResult PgStatement::run() {
       values[k] = texts[k].c_str();
     }
   }
-  if (server_name_.empty() || types != server_types_) prepare_on_server(types);
-
-  result_.reset(PQexecPrepared(session_->conn.get(), server_name_.c_str(), static_cast<int>(values.size()),
-                               values.data(), lengths.data(), formats.data(), 0));
+  PGconn* conn = session_->conn.get();
+  const int count = static_cast<int>(values.size());
+  if (use_ == Use::Once) {
+    result_.reset(PQexecParams(conn, server_text_.c_str(), count, types.data(), values.data(), lengths.data(),
+                               formats.data(), 0));
+  } else {
+    if (server_name_.empty() || types != server_types_) prepare_on_server(types);
+    result_.reset(
+        PQexecPrepared(conn, server_name_.c_str(), count, values.data(), lengths.data(), formats.data(), 0));
+  }
   const auto status = result_ ? PQresultStatus(result_.get()) : PGRES_FATAL_ERROR;
   if (status != PGRES_TUPLES_OK && status != PGRES_COMMAND_OK) {
     PgResult failed = std::move(result_);

@@ -13,7 +13,9 @@ namespace dac {
 
 class PgStatement final : public Statement {
  public:
-  PgStatement(std::shared_ptr<PgSession> session, std::string_view sql);
+  // A statement used Once runs unnamed, without a server-side prepared statement to keep.
+  enum class Use { Repeatedly, Once };
+  PgStatement(std::shared_ptr<PgSession> session, std::string_view sql, Use use = Use::Repeatedly);
   ~PgStatement() override;
 
   const std::string& sql() const override { return sql_; }
@@ -39,6 +41,7 @@ class PgStatement final : public Statement {
   StepResult run();
 
   std::shared_ptr<PgSession> session_;
+  Use use_;
   std::string sql_;
   std::string server_text_;  // with $n in place of :NAME
   std::vector<std::string> names_;

@@ -7,7 +7,7 @@
 namespace dac {
 namespace {
 
-bool Listed(const SqliteSession& session, const char* name) {
+bool Listed(const SqliteSession& session, const char* name) noexcept {
   if (name == nullptr) return false;
   for (const auto& table : session.readable_tables)
     if (SameName(table, name)) return true;
@@ -17,7 +17,7 @@ bool Listed(const SqliteSession& session, const char* name) {
 }  // namespace
 
 int ReadOnlyAuthorizer(void* user_data, int action, const char* a1, const char*, const char*,
-                       const char* trigger_or_view) {
+                       const char* trigger_or_view) noexcept {
   const auto& session = *static_cast<const SqliteSession*>(user_data);
   if (session.internal) return SQLITE_OK;
   switch (action) {

@@ -43,6 +43,6 @@ struct SqliteSession {
 
 void RegisterChrFunction(sqlite3* db);
 int ReadOnlyAuthorizer(void* session, int action, const char* a1, const char* a2, const char* db,
-                       const char* trigger_or_view);
+                       const char* trigger_or_view) noexcept;
 
 }  // namespace dac
