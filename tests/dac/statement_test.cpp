@@ -98,6 +98,15 @@ TEST_P(Statements, RowsAffectedCountsOnlyWrites) {
   EXPECT_EQ(db_->execute("DELETE FROM emp"), 5);
 }
 
+TEST_P(Statements, InsertReturningGivesTheRowAndCountsIt) {
+  auto st = db_->prepare("INSERT INTO emp (cod, nom) VALUES (:COD, 'x') RETURNING cod * 10 AS ten");
+  st->bind("COD", DataType::Integer, Value::integer(5));
+  ASSERT_EQ(st->step(), StepResult::Row);
+  EXPECT_EQ(st->value("TEN"), Value::integer(50));
+  EXPECT_EQ(st->step(), StepResult::Done);
+  EXPECT_EQ(st->rows_affected(), 1);
+}
+
 TEST_P(Statements, ColumnsAreFoundWithoutRegardToCase) {
   db_->execute("INSERT INTO emp (cod, nom) VALUES (7, 'siete')");
   auto st = db_->prepare("SELECT cod AS COD_EMPL, nom FROM emp");

@@ -45,10 +45,11 @@ struct Account {
 };
 
 // An exclusive flock on a file, held for the object's life: serialises the test binaries
-// that ctest runs side by side.
+// that ctest runs side by side. A read-only descriptor is enough for flock, so a lock file made
+// by another user still serves.
 class FileLock {
  public:
-  explicit FileLock(const fs::path& path) : fd_(::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666)) {
+  explicit FileLock(const fs::path& path) : fd_(::open(path.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC, 0644)) {
     if (fd_ < 0 || ::flock(fd_, LOCK_EX) != 0) Fail("cannot lock " + path.string());
   }
   ~FileLock() {
