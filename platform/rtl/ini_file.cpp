@@ -47,6 +47,17 @@ void ConfigureParser() {
   });
 }
 
+bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; }
+
+std::string_view TrimmedBytes(std::string_view s) {
+  while (!s.empty() && IsSpace(s.front())) s.remove_prefix(1);
+  while (!s.empty() && IsSpace(s.back())) s.remove_suffix(1);
+  return s;
+}
+
+// A section name as the parser keeps it: cut to its buffer, then trimmed.
+std::string_view SectionName(std::string_view raw) { return TrimmedBytes(raw.substr(0, kMaxSectionBytes)); }
+
 struct Entry {
   String section;
   String key;
@@ -87,7 +98,7 @@ struct ParseResult {
 extern "C" int OnEntry(void* user, const char* section, const char* name, const char* value) noexcept {
   auto* result = static_cast<ParseResult*>(user);
   try {
-    result->entries.push_back({Trim(FromUtf8(section ? section : "")), FromUtf8(name ? name : ""),
+    result->entries.push_back({FromUtf8(SectionName(section ? section : "")), FromUtf8(name ? name : ""),
                                Unquoted(FromUtf8(value ? value : ""))});
     return 1;
   } catch (...) {
@@ -115,7 +126,15 @@ std::vector<Entry> Load(const String& fileName) {
   return std::move(result.entries);
 }
 
-bool InSection(const Entry& e, StringView section) { return SameText(e.section, Trim(section)); }
+// Names given by a caller are trimmed like the names in the file.
+String TrimmedName(StringView name) {
+  const auto space = [](Char c) { return c < 0x80 && IsSpace(static_cast<char>(c)); };
+  while (!name.empty() && space(name.front())) name.remove_prefix(1);
+  while (!name.empty() && space(name.back())) name.remove_suffix(1);
+  return String(name);
+}
+
+bool InSection(const Entry& e, StringView section) { return SameText(e.section, TrimmedName(section)); }
 
 // How a raw line reads, the same way the parser reads it.
 struct LineInfo {
@@ -123,22 +142,15 @@ struct LineInfo {
   std::string name;  // trimmed section or key name
 };
 
-bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; }
-
-std::string_view TrimmedBytes(std::string_view s) {
-  while (!s.empty() && IsSpace(s.front())) s.remove_prefix(1);
-  while (!s.empty() && IsSpace(s.back())) s.remove_suffix(1);
-  return s;
-}
-
 LineInfo Classify(std::string_view line, bool first) {
   if (first && line.substr(0, 3) == "\xEF\xBB\xBF") line.remove_prefix(3);
+  line = line.substr(0, line.find('\0'));  // the parser sees a C string
   const std::string_view s = TrimmedBytes(line);
   if (s.empty() || s.front() == ';' || s.front() == '#') return {};
   if (s.front() == '[') {
     const std::size_t close = s.find(']');
     if (close == std::string_view::npos) return {};
-    return {LineInfo::Section, std::string(TrimmedBytes(s.substr(1, close - 1)))};
+    return {LineInfo::Section, std::string(SectionName(s.substr(1, close - 1)))};
   }
   const std::size_t delimiter = s.find_first_of("=:");
   if (delimiter == std::string_view::npos) return {};
@@ -273,7 +285,7 @@ int ReplaceFile(const fs::path& target, const std::vector<std::string>& lines, m
 TIniFile::TIniFile(StringView fileName) : fileName_(fileName) {}
 
 String TIniFile::ReadString(StringView section, StringView key, StringView def) const {
-  const String wantedKey = Trim(key);
+  const String wantedKey = TrimmedName(key);
   for (const Entry& e : Load(fileName_))
     if (InSection(e, section) && SameText(e.key, wantedKey)) return e.value;
   return String(def);
@@ -309,7 +321,7 @@ bool TIniFile::SectionExists(StringView section) const {
 }
 
 bool TIniFile::ValueExists(StringView section, StringView key) const {
-  const String wantedKey = Trim(key);
+  const String wantedKey = TrimmedName(key);
   for (const Entry& e : Load(fileName_))
     if (InSection(e, section) && SameText(e.key, wantedKey)) return true;
   return false;
@@ -339,8 +351,8 @@ void TIniFile::WriteString(StringView section, StringView key, StringView value)
     if (error == 0) error = EIO;
     throw EInOutError(u"Unable to write to " + fileName_ + u". " + FromUtf8(std::strerror(error)), error);
   };
-  const String wantedSection = Trim(section);
-  const String wantedKey = Trim(key);
+  const String wantedSection = TrimmedName(section);
+  const String wantedKey = TrimmedName(key);
   if (!FitsOnALine(wantedSection, wantedKey, value)) fail(EINVAL);
 
   fs::path target = MapToFs(fileName_);

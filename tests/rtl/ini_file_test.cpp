@@ -191,6 +191,22 @@ TEST_F(IniFiles, WritesThatWouldBreakTheFileAreRefused) {
   EXPECT_EQ(TempDrive::Read(file_), kFixture);
 }
 
+// Names are trimmed of the same blanks on both sides, so a key that starts with another
+// control character stays addressable and a write of a similar name leaves it alone.
+TEST_F(IniFiles, ReaderAndWriterAgreeOnNames) {
+  drive_.Put("Raro.ini", "[A]\n\x12k=v\n[ Larga" + std::string(60, 'x') + " ]\nk=1\n");
+  TIniFile ini(u"C:\\Raro.ini");
+  EXPECT_EQ(ini.ReadString(u"A", u"\x12k", u""), u"v");
+  ini.WriteString(u"A", u"k", u"w");
+  EXPECT_EQ(ini.ReadString(u"A", u"\x12k", u""), u"v");
+  EXPECT_EQ(ini.ReadString(u"A", u"k", u""), u"w");
+  // The parser keeps 49 bytes of a section name; a write to that name lands in that section.
+  const String cut = u"Larga" + String(43, u'x');  // " Larga" and 43 x
+  EXPECT_EQ(ini.ReadString(cut, u"k", u""), u"1");
+  ini.WriteString(cut, u"k", u"2");
+  EXPECT_EQ(ini.ReadString(cut, u"k", u""), u"2");
+}
+
 TEST_F(IniFiles, WriteIntoAMissingFolderFails) {
   TIniFile ini(u"C:\\NoHay\\x.ini");
   try {
