@@ -1,0 +1,16 @@
+#pragma once
+// The schema's SQL files as the build embedded them (generated/embedded_sql.cpp).
+#include <string_view>
+#include <vector>
+
+namespace schema::detail {
+
+struct EmbeddedSql {
+  std::string_view dialect;  // folder: "sqlite" or "postgresql"
+  std::string_view group;    // file name without ".sql"
+  std::string_view text;
+};
+
+const std::vector<EmbeddedSql>& EmbeddedFiles();
+
+}  // namespace schema::detail
