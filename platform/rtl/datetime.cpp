@@ -50,10 +50,13 @@ TimeStamp ToTimeStamp(TDateTime dt) {
   TimeStamp ts;
   // Far beyond the date range the fraction carries no time; also keeps the casts defined.
   if (!std::isfinite(dt) || std::fabs(dt) > 1e12) return ts;
-  const double whole = std::trunc(dt);
+  // Casts instead of trunc/llround: those are library calls on baseline x86-64 and this is
+  // the hot path of every calendar operation. Both are exact in this range.
   ts.finite = true;
-  ts.day = static_cast<std::int64_t>(whole);
-  ts.msOfDay = std::llround(std::fabs(dt - whole) * static_cast<double>(kMsPerDay));
+  ts.day = static_cast<std::int64_t>(dt);
+  const double ms = std::fabs(dt - static_cast<double>(ts.day)) * static_cast<double>(kMsPerDay);
+  ts.msOfDay = static_cast<std::int64_t>(ms);
+  if (ms - static_cast<double>(ts.msOfDay) >= 0.5) ++ts.msOfDay;
   if (ts.msOfDay >= kMsPerDay) {
     ts.msOfDay -= kMsPerDay;
     ++ts.day;
