@@ -123,8 +123,9 @@ HWND TControl::Handle() {
 }
 
 void TControl::Invalidate() {
-  if (Destroying()) return;
-  Application()->Loop().queueRepaint(Handle());
+  // A control without a handle has never been seen by the host, so there is nothing to redo.
+  if (Destroying() || handle_ == 0) return;
+  Application()->Loop().queueRepaint(handle_);
 }
 
 void TControl::Update() {

@@ -99,7 +99,8 @@ class PLATFORM_API TControl : public TComponent {
   HWND Handle();
   bool HandleAllocated() const { return handle_ != 0; }
 
-  // Queues a repaint notice for the presenter (delivered by the message loop).
+  // Queues a repaint notice for the presenter (delivered by the message loop); only for a
+  // control whose handle exists, since the host knows no other.
   void Invalidate();
   // Delivers this control's pending repaint notice now.
   void Update();

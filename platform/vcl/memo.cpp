@@ -24,26 +24,23 @@ bool TMemo::UserSetText(const rtl::String& text) {
 
 void TMemo::TypeKey(rtl::Char key) {
   if (readOnly_) return;
-  rtl::String text = lines_.Text();
-  // The text ends with the last line's CR LF; typing goes before it.
-  const bool endsWithBreak = text.size() >= 2 && text.compare(text.size() - 2, 2, u"\r\n") == 0;
-  rtl::String body = endsWithBreak ? text.substr(0, text.size() - 2) : text;
+  // The lines joined by line breaks: an empty last line is a break at the end.
+  rtl::String body;
+  for (int i = 0; i < lines_.Count(); ++i) body += (i == 0 ? u"" : u"\r\n") + lines_[i];
   if (key == u'\r') {
     body += u"\r\n";
-    SetText(body + u"\r\n");
-    return;
-  }
-  if (key == u'\b') {
+  } else if (key == u'\b') {
     if (body.empty()) return;
     if (body.size() >= 2 && body.compare(body.size() - 2, 2, u"\r\n") == 0)
       body.resize(body.size() - 2);
     else
       body.pop_back();
-    SetText(body);
+  } else if (key >= u' ' && key != u'\x7F') {
+    body += key;
+  } else {
     return;
   }
-  if (key < u' ' || key == u'\x7F') return;
-  SetText(body + key);
+  SetText(body.empty() ? body : body + u"\r\n");
 }
 
 }  // namespace vcl

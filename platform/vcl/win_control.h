@@ -88,7 +88,7 @@ class PLATFORM_API TWinControl : public TControl {
   std::vector<TControl*> controls_;
   std::vector<TWinControl*> tabList_;
   TWinControl* focused_ = nullptr;  // kept by the top-level window
-  bool tabStop_ = true;
+  bool tabStop_ = false;
   bool aligning_ = false;
 };
 

@@ -1,0 +1,166 @@
+#include "platform/vcl/component.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/rtl/exceptions.h"
+#include "platform/rtl/utf.h"
+#include "platform/vcl/application.h"
+#include "platform/vcl/data_module.h"
+#include "platform/vcl/exceptions.h"
+#include "platform/vcl/form.h"
+#include "vcl/recording_presenter.h"
+
+using namespace vcl;
+
+namespace {
+
+// Writes its name into a shared log when it goes.
+class Tracked : public TComponent {
+ public:
+  Tracked(TComponent* AOwner, std::vector<std::string>& log, std::string label)
+      : TComponent(AOwner), log_(log), label_(std::move(label)) {}
+  ~Tracked() override { log_.push_back(label_); }
+
+ private:
+  std::vector<std::string>& log_;
+  std::string label_;
+};
+
+}  // namespace
+
+TEST(Component, OwnerFreesItsComponentsLastCreatedFirst) {
+  std::vector<std::string> log;
+  {
+    auto owner = CreateUnowned<TComponent>();
+    Create<Tracked>(owner.get(), log, "a");
+    auto* b = Create<Tracked>(owner.get(), log, "b");
+    Create<Tracked>(b, log, "b.child");
+    Create<Tracked>(owner.get(), log, "c");
+    EXPECT_EQ(owner->ComponentCount(), 3);
+    EXPECT_EQ(b->Owner(), owner.get());
+    EXPECT_EQ(b->ComponentIndex(), 1);
+  }
+  EXPECT_EQ(log, (std::vector<std::string>{"c", "b.child", "b", "a"}));
+}
+
+TEST(Component, FreeLeavesTheOwnerAndTheOthersInOrder) {
+  std::vector<std::string> log;
+  auto owner = CreateUnowned<TComponent>();
+  Create<Tracked>(owner.get(), log, "a");
+  auto* b = Create<Tracked>(owner.get(), log, "b");
+  Create<Tracked>(owner.get(), log, "c");
+  b->Free();
+  EXPECT_EQ(log, (std::vector<std::string>{"b"}));
+  ASSERT_EQ(owner->ComponentCount(), 2);
+  EXPECT_EQ(owner->Components(1)->ComponentIndex(), 1);
+  EXPECT_THROW(owner->Components(2), rtl::EListError);
+  EXPECT_THROW(owner->Free(), EInvalidOperation);  // no owner: its pointer frees it
+}
+
+TEST(Component, FindComponentIgnoresLetterCaseAndLooksOnlyOneLevelDown) {
+  auto owner = CreateUnowned<TComponent>();
+  auto* child = Create<TComponent>(owner.get());
+  child->SetName(u"BitBtnAcepta");
+  Create<TComponent>(child)->SetName(u"Inner");
+  EXPECT_EQ(owner->FindComponent(u"bitbtnacepta"), child);
+  EXPECT_EQ(owner->FindComponent(u"Inner"), nullptr);
+  EXPECT_EQ(owner->FindComponent(u""), nullptr);
+}
+
+TEST(Component, NamesMustBeIdentifiersUniqueUnderTheOwner) {
+  auto owner = CreateUnowned<TComponent>();
+  auto* first = Create<TComponent>(owner.get());
+  auto* second = Create<TComponent>(owner.get());
+  first->SetName(u"LblInfo");
+  try {
+    second->SetName(u"LBLINFO");
+    FAIL() << "duplicate accepted";
+  } catch (const EComponentError& e) {
+    EXPECT_EQ(e.Message(), u"A component named LBLINFO already exists");
+  }
+  EXPECT_EQ(second->Name(), u"");
+  for (const char16_t* bad : {u"1abc", u"a b", u"Año", u"a-b"}) {
+    EXPECT_THROW(second->SetName(bad), EComponentError) << rtl::ToUtf8(bad);
+  }
+  second->SetName(u"_x1");
+  first->SetName(u"");  // an empty name is always allowed
+  second->SetName(u"");
+}
+
+TEST(Component, RemovedComponentCanMoveToAnotherOwner) {
+  auto first = CreateUnowned<TComponent>();
+  auto second = CreateUnowned<TComponent>();
+  auto* moving = Create<TComponent>(first.get());
+  moving->SetName(u"Moving");
+  second->InsertComponent(first->RemoveComponent(moving));
+  EXPECT_EQ(first->ComponentCount(), 0);
+  EXPECT_EQ(moving->Owner(), second.get());
+  EXPECT_EQ(second->FindComponent(u"Moving"), moving);
+  EXPECT_EQ(first->RemoveComponent(moving), nullptr);
+}
+
+TEST(Component, CreateNeedsAnOwner) { EXPECT_THROW(Create<TComponent>(nullptr), EInvalidOperation); }
+
+namespace {
+
+class FailingModule : public TDataModule {
+ public:
+  FailingModule(TComponent* AOwner, std::vector<std::string>& log) : TDataModule(AOwner) {
+    Create<Tracked>(this, log, "query");
+    OnCreate = [](TObject*) { throw rtl::EDatabaseError(u"no server"); };
+    OnDestroy = [&log](TObject*) { log.push_back("OnDestroy"); };
+  }
+};
+
+class LoggingModule : public TDataModule {
+ public:
+  LoggingModule(TComponent* AOwner, std::vector<std::string>& log) : TDataModule(AOwner), log_(log) {
+    Create<Tracked>(this, log, "query");
+    OnCreate = [this](TObject* sender) {
+      // By then the module already sits in its owner's list.
+      log_.push_back(sender == this && ComponentIndex() == 0 ? "OnCreate in owner" : "OnCreate");
+    };
+    OnDestroy = [this](TObject*) {
+      log_.push_back("OnDestroy with " + std::to_string(ComponentCount()) + " components");
+      throw rtl::Exception(u"close failed");
+    };
+  }
+  ~LoggingModule() override { log_.push_back("destructor"); }
+
+ private:
+  std::vector<std::string>& log_;
+};
+
+}  // namespace
+
+TEST(Component, ErrorOfOnCreateReachesTheCreatorAndLeavesNothingBehind) {
+  std::vector<std::string> log;
+  auto owner = CreateUnowned<TComponent>();
+  EXPECT_THROW(Create<FailingModule>(owner.get(), log), rtl::EDatabaseError);
+  EXPECT_EQ(owner->ComponentCount(), 0);
+  EXPECT_EQ(log, (std::vector<std::string>{"OnDestroy", "query"}));
+}
+
+TEST(Component, OnDestroyRunsWhileTheOwnedComponentsStillExist) {
+  vcl_test::RecordingPresenter presenter;
+  std::vector<std::string> log;
+  auto owner = CreateUnowned<TComponent>();
+  Create<LoggingModule>(owner.get(), log)->Free();
+  EXPECT_EQ(log, (std::vector<std::string>{"OnCreate in owner", "OnDestroy with 1 components", "query",
+                                           "destructor"}));
+  // An error while closing goes to the error display; freeing goes on.
+  ASSERT_EQ(presenter.errors.size(), 1u);
+  EXPECT_EQ(presenter.errors[0].message, u"close failed");
+}
+
+TEST(Component, FormsOwnedByTheApplicationComeFromCreateForm) {
+  TForm* form = nullptr;
+  Application()->CreateForm(form);
+  ASSERT_NE(form, nullptr);
+  EXPECT_EQ(form->Owner(), Application());
+  EXPECT_FALSE(form->Visible());
+  form->Free();
+}
