@@ -6,6 +6,7 @@
 #include "platform/data/database_error.h"
 #include "platform/data/filter_expression.h"
 #include "platform/rtl/exceptions.h"
+#include "platform/rtl/numbers.h"
 #include "platform/rtl/strings.h"
 
 namespace data {
@@ -116,10 +117,8 @@ TDataSet::Prepared TDataSet::Prepare(DataPacket packet) const {
   // Every value takes the form its field stores (sized text cut to the field's size ...).
   const auto convert = [&](std::vector<ole::Variant>& values) {
     if (values.size() != columnCount)
-      Error(u"A row holds " +
-            String(std::to_string(values.size()).begin(), std::to_string(values.size()).end()) +
-            u" values for " + String(std::to_string(columnCount).begin(), std::to_string(columnCount).end()) +
-            u" fields");
+      Error(u"A row holds " + rtl::IntToStr(static_cast<rtl::Int64>(values.size())) + u" values for " +
+            rtl::IntToStr(static_cast<rtl::Int64>(columnCount)) + u" fields");
     for (size_t i = 0; i < columnCount; ++i)
       if (columnField[i]) values[i] = columnField[i]->Coerce(values[i]);
   };
@@ -474,6 +473,7 @@ void TDataSet::Post() {
 
   RecordBuffer* posted = nullptr;
   int position = cursor_;
+  int storageIndex = -1;
   if (inserting) {
     auto row = std::make_unique<RecordBuffer>();
     row->values = std::move(values);
@@ -483,11 +483,12 @@ void TDataSet::Post() {
     }
     posted = row.get();
     const RecordBuffer* before = ViewAt(insertAt_);
-    const int storageIndex = before ? StorageIndexOf(before) : static_cast<int>(rows_.size());
+    storageIndex = !before ? static_cast<int>(rows_.size()) : filter_ ? StorageIndexOf(before) : insertAt_;
     rows_.insert(rows_.begin() + storageIndex, std::move(row));
     position = insertAt_;
   } else {
     posted = ViewAt(cursor_);
+    storageIndex = cursor_;
     if (logChanges_ && posted->status == usUnmodified) {
       posted->original = posted->values;
       posted->status = usModified;
@@ -499,7 +500,7 @@ void TDataSet::Post() {
   modified_ = false;
   RebuildView();
   // A posted row the filter no longer lets through leaves the view; the cursor stays near.
-  const int index = ViewIndexOf(posted);
+  const int index = filter_ ? ViewIndexOf(posted) : storageIndex;
   MoveTo(index >= 0 ? index : position);
   bof_ = eof_ = ViewCount() == 0;
   SetState(dsBrowse);
@@ -529,7 +530,7 @@ void TDataSet::Delete() {
   editBuffer_.clear();
   modified_ = false;
   const int position = cursor_;
-  const int storageIndex = StorageIndexOf(ViewAt(cursor_));
+  const int storageIndex = filter_ ? StorageIndexOf(ViewAt(cursor_)) : cursor_;
   std::unique_ptr<RecordBuffer> row = std::move(rows_[static_cast<size_t>(storageIndex)]);
   rows_.erase(rows_.begin() + storageIndex);
   if (logChanges_ && row->status != usInserted) {
@@ -691,7 +692,7 @@ std::vector<ole::Variant> TDataSet::LocateKeys(const std::vector<TField*>& field
     if (key.IsNull() || key.IsEmpty())
       keys.push_back(ole::Variant::Null());
     else if (IsStringType(f.DataType()))
-      keys.emplace_back(key.AsString());
+      keys.push_back(ole::Variant(key.AsString()));
     else
       keys.push_back(f.Coerce(key));
   }

@@ -37,7 +37,14 @@ IntegerRange RangeOf(TFieldType t) {
   }
 }
 
-String Quoted(StringView s) { return u"'" + String(s) + u"'"; }
+String Quoted(StringView s) {
+  String quoted;
+  quoted.reserve(s.size() + 2);
+  quoted.push_back(u'\'');
+  quoted.append(s);
+  quoted.push_back(u'\'');
+  return quoted;
+}
 
 }  // namespace
 

@@ -8,8 +8,12 @@ namespace data {
 
 TFieldDef& TFieldDefs::Add(rtl::String name, TFieldType dataType, int size, bool required) {
   if (IndexOf(name) >= 0) throw rtl::EDatabaseError(u"Duplicate field name '" + name + u"'");
-  items_.emplace_back(std::move(name), dataType, size, required);
-  return items_.back();
+  TFieldDef& def = items_.emplace_back();
+  def.SetName(std::move(name));
+  def.SetDataType(dataType);
+  def.SetSize(size);
+  def.SetRequired(required);
+  return def;
 }
 
 const TFieldDef& TFieldDefs::Items(int index) const {

@@ -5,6 +5,7 @@
 #include <limits>
 #include <optional>
 #include <pugixml.hpp>
+#include <set>
 #include <sstream>
 
 #include "platform/data/field_type.h"
@@ -316,14 +317,20 @@ std::string EncodeTime(rtl::TDateTime v) {
   return Pad(h, 2) + ":" + Pad(n, 2) + ":" + Pad(s, 2) + Pad(ms, 3);
 }
 
-std::string EncodeValue(TFieldType type, const ole::Variant& v) {
-  switch (type) {
+std::string EncodeValue(const TFieldDef& def, const ole::Variant& v) {
+  switch (def.DataType()) {
     case ftString:
     case ftFixedChar:
     case ftWideString:
     case ftMemo:
-    case ftWideMemo:
-      return rtl::ToUtf8(v.AsString());
+    case ftWideMemo: {
+      const String text = v.AsString();
+      // XML cannot carry U+0000: refuse rather than cut the text short.
+      if (text.find(u'\0') != String::npos)
+        throw rtl::EDatabaseError(u"The value of field '" + def.Name() +
+                                  u"' holds a NUL character, which an XML data packet cannot carry");
+      return rtl::ToUtf8(text);
+    }
     case ftBlob:
       return Base64(v.AsString());
     case ftSmallint:
@@ -414,7 +421,7 @@ std::vector<ole::Variant> ReadValues(const pugi::xml_node& row, const std::vecto
     auto v = DecodeValue(columns[i].type, a.value());
     if (!v)
       Fail(u"the value '" + Text(a.value()) + u"' of field '" + defs.Items(static_cast<int>(i)).Name() +
-           u"' is not a " + FieldTypeName(columns[i].type) + u" value");
+           u"' is not a valid " + FieldTypeName(columns[i].type));
     values.push_back(std::move(*v));
   }
   return values;
@@ -502,12 +509,26 @@ std::string WriteXmlDataPacket(const DataPacket& packet) {
   root.append_attribute("Version") = "2.0";
   pugi::xml_node fields = root.append_child("METADATA").append_child("FIELDS");
 
+  // Names that are not usable as attributes get a made-up attrname no other field uses.
+  std::vector<std::string> names;
+  std::set<std::string> taken;
+  for (const TFieldDef& def : packet.fieldDefs) {
+    names.push_back(rtl::ToUtf8(def.Name()));
+    if (IsPlainName(names.back())) taken.insert(names.back());
+  }
+  int nextMadeUp = 1;
   std::vector<ColumnInfo> columns;
   for (int i = 0; i < packet.fieldDefs.Count(); ++i) {
     const TFieldDef& def = packet.fieldDefs[i];
-    const std::string name = rtl::ToUtf8(def.Name());
+    const std::string& name = names[static_cast<size_t>(i)];
     std::string attrName = name;
-    if (!IsPlainName(name)) attrName = "F" + std::to_string(i + 1) + "_";
+    if (!IsPlainName(name)) {
+      do {
+        attrName.assign(1, 'F');
+        attrName.append(std::to_string(nextMadeUp++));
+        attrName.push_back('_');
+      } while (!taken.insert(attrName).second);
+    }
     const XmlType xmlType = XmlTypeOf(def.DataType());
     pugi::xml_node field = fields.append_child("FIELD");
     if (attrName != name) field.append_attribute("fieldname") = name.c_str();
@@ -527,7 +548,8 @@ std::string WriteXmlDataPacket(const DataPacket& packet) {
     if (state) row.append_attribute("RowState") = state;
     for (size_t i = 0; i < columns.size() && i < values.size(); ++i) {
       if (values[i].IsNull() || values[i].IsEmpty()) continue;
-      row.append_attribute(columns[i].attrName.c_str()) = EncodeValue(columns[i].type, values[i]).c_str();
+      row.append_attribute(columns[i].attrName.c_str()) =
+          EncodeValue(packet.fieldDefs[static_cast<int>(i)], values[i]).c_str();
     }
   };
   for (const RecordBuffer& r : packet.rows) {

@@ -126,6 +126,24 @@ TEST(XmlDataPacket, EveryTypeSurvivesTheRoundTrip) {
   EXPECT_EQ(copy.FieldByName(u"I")->AsInteger(), 0);
 }
 
+TEST(XmlDataPacket, MadeUpAttributeNamesNeverCollide) {
+  // A field whose name is not an XML name gets a made-up attrname; another field may already
+  // be called that.
+  TClientDataSet ds;
+  ds.FieldDefs().Add(u"F1_", ftInteger);
+  ds.FieldDefs().Add(u"Nombre Largo", ftInteger);
+  ds.FieldDefs().Add(u"F2_", ftInteger);
+  ds.CreateDataSet();
+  ds.Append();
+  for (int i = 0; i < 3; ++i) ds.Fields()[i]->SetAsInteger(i + 10);
+  ds.Post();
+  TClientDataSet copy;
+  copy.SetXMLData(ds.XMLData());
+  EXPECT_EQ(copy.FieldByName(u"F1_")->AsInteger(), 10);
+  EXPECT_EQ(copy.FieldByName(u"Nombre Largo")->AsInteger(), 11);
+  EXPECT_EQ(copy.FieldByName(u"F2_")->AsInteger(), 12);
+}
+
 TEST(XmlDataPacket, WritesThePlatformEncodings) {
   TClientDataSet ds;
   ds.FieldDefs().Add(u"D", ftDate);
@@ -244,28 +262,28 @@ INSTANTIATE_TEST_SUITE_P(
         BadPacket{"BadInteger",
                   kFieldsHead + "<FIELD attrname=\"A\" fieldtype=\"i4\"/>" + kFieldsTail +
                       "<ROWDATA><ROW A=\"12x\"/></ROWDATA></DATAPACKET>",
-                  u"Invalid data packet: the value '12x' of field 'A' is not a Integer value"},
+                  u"Invalid data packet: the value '12x' of field 'A' is not a valid Integer"},
         BadPacket{"SmallintOutOfRange",
                   kFieldsHead + "<FIELD attrname=\"A\" fieldtype=\"i2\"/>" + kFieldsTail +
                       "<ROWDATA><ROW A=\"40000\"/></ROWDATA></DATAPACKET>",
-                  u"Invalid data packet: the value '40000' of field 'A' is not a Smallint value"},
+                  u"Invalid data packet: the value '40000' of field 'A' is not a valid Smallint"},
         BadPacket{"BadDate",
                   kFieldsHead + "<FIELD attrname=\"A\" fieldtype=\"date\"/>" + kFieldsTail +
                       "<ROWDATA><ROW A=\"20230229\"/></ROWDATA></DATAPACKET>",
-                  u"Invalid data packet: the value '20230229' of field 'A' is not a Date value"},
+                  u"Invalid data packet: the value '20230229' of field 'A' is not a valid Date"},
         BadPacket{
             "BadDateTime",
             kFieldsHead + "<FIELD attrname=\"A\" fieldtype=\"dateTime\"/>" + kFieldsTail +
                 "<ROWDATA><ROW A=\"20230228T25:00:00000\"/></ROWDATA></DATAPACKET>",
-            u"Invalid data packet: the value '20230228T25:00:00000' of field 'A' is not a DateTime value"},
+            u"Invalid data packet: the value '20230228T25:00:00000' of field 'A' is not a valid DateTime"},
         BadPacket{"BadBoolean",
                   kFieldsHead + "<FIELD attrname=\"A\" fieldtype=\"boolean\"/>" + kFieldsTail +
                       "<ROWDATA><ROW A=\"YES\"/></ROWDATA></DATAPACKET>",
-                  u"Invalid data packet: the value 'YES' of field 'A' is not a Boolean value"},
+                  u"Invalid data packet: the value 'YES' of field 'A' is not a valid Boolean"},
         BadPacket{"BadBlob",
                   kFieldsHead + "<FIELD attrname=\"A\" fieldtype=\"bin.hex\" SUBTYPE=\"Binary\"/>" +
                       kFieldsTail + "<ROWDATA><ROW A=\"@@@\"/></ROWDATA></DATAPACKET>",
-                  u"Invalid data packet: the value '@@@' of field 'A' is not a Blob value"},
+                  u"Invalid data packet: the value '@@@' of field 'A' is not a valid Blob"},
         BadPacket{"BadRowState",
                   kFieldsHead + "<FIELD attrname=\"A\" fieldtype=\"i4\"/>" + kFieldsTail +
                       "<ROWDATA><ROW RowState=\"x\" A=\"1\"/></ROWDATA></DATAPACKET>",
@@ -302,6 +320,22 @@ TEST(XmlDataPacket, DeclaredLatin1BytesAreDecoded) {
   const DataPacket packet = ReadXmlDataPacket(std::string_view(latin1));
   ASSERT_EQ(packet.rows.size(), 1u);
   EXPECT_EQ(packet.rows[0].values[0].AsString(), u"España");
+}
+
+TEST(XmlDataPacket, TextWithANulCharacterIsRefusedNotCut) {
+  TClientDataSet ds;
+  ds.FieldDefs().Add(u"M", ftMemo);
+  ds.CreateDataSet();
+  ds.Append();
+  ds.FieldByName(u"M")->SetAsString(std::u16string(u"antes\0después", 13));
+  ds.Post();
+  try {
+    (void)ds.XMLData();
+    FAIL();
+  } catch (const rtl::EDatabaseError& e) {
+    EXPECT_EQ(e.Message(),
+              u"The value of field 'M' holds a NUL character, which an XML data packet cannot carry");
+  }
 }
 
 TEST(XmlDataPacket, MissingFileRaisesAnInOutError) {
