@@ -45,13 +45,7 @@ fs::path HomeFolder() {
   throw EInOutError(u"Drive C: has no folder: set TARVEX_DRIVE_C", ENOENT);
 }
 
-fs::path DefaultDriveC() {
-  // XDG asks to ignore a relative XDG_DATA_HOME.
-  const auto xdg = Environment("XDG_DATA_HOME");
-  const fs::path dataHome =
-      xdg && fs::path(*xdg).is_absolute() ? fs::path(*xdg) : HomeFolder() / ".local/share";
-  return dataHome / "insignias" / "drive_c";
-}
+fs::path DefaultDriveC() { return UserDataFolder() / "insignias" / "drive_c"; }
 
 // The entry of `folder` that equals `name` ignoring case; the exact spelling wins, and among
 // several spellings the smallest, so the choice does not depend on directory order.
@@ -97,6 +91,12 @@ std::vector<String> Components(StringView original, StringView rest, Char drive)
 bool IsWindowsPath(StringView path) {
   if (path.size() >= 2 && IsAsciiLetter(path[0]) && path[1] == u':') return true;
   return !path.empty() && path[0] == u'\\';
+}
+
+fs::path UserDataFolder() {
+  // XDG asks to ignore a relative XDG_DATA_HOME.
+  const auto xdg = Environment("XDG_DATA_HOME");
+  return xdg && fs::path(*xdg).is_absolute() ? fs::path(*xdg) : HomeFolder() / ".local/share";
 }
 
 fs::path DriveRoot(Char driveLetter) {

@@ -13,6 +13,10 @@ namespace rtl {
 // True for "X:..." and "\..." paths; "\\server\share" paths are Windows paths too (refused).
 PLATFORM_API bool IsWindowsPath(StringView path);
 
+// The user's data folder: $XDG_DATA_HOME when it is an absolute path, else ~/.local/share.
+// Raises EInOutError when neither that nor a home folder is known.
+PLATFORM_API std::filesystem::path UserDataFolder();
+
 // The folder a drive letter maps to. Raises EInOutError when the drive has no mapping.
 PLATFORM_API std::filesystem::path DriveRoot(Char driveLetter);
 
