@@ -69,7 +69,8 @@ PLATFORM_API int32_t ZwGetText(ZwHwnd control, char16_t* buffer, int32_t capacit
 PLATFORM_API int32_t ZwSetText(ZwHwnd control, const char16_t* text, int32_t length);
 
 /* Clicks the control as the user would: a button fires its click, a check box toggles, a tab
- * sheet becomes the active page. ZW_E_NOT_ACCESSIBLE when hidden or disabled. */
+ * sheet's tab makes it the active page. ZW_E_NOT_ACCESSIBLE when hidden or disabled (for a
+ * tab sheet: its tab or its page control). */
 PLATFORM_API int32_t ZwClick(ZwHwnd control);
 PLATFORM_API int32_t ZwDblClick(ZwHwnd control);
 

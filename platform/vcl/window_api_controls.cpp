@@ -76,7 +76,14 @@ int32_t ZwSetText(ZwHwnd handle, const char16_t* text, int32_t length) {
 int32_t ZwClick(ZwHwnd handle) {
   return guarded(Thread::ui, [&]() -> int32_t {
     TControl& target = control(handle);
-    requireAccessible(target);
+    // A tab sheet is clicked on its tab, which shows while its page does not.
+    auto* sheet = dynamic_cast<TTabSheet*>(&target);
+    if (sheet != nullptr && sheet->PageControl() != nullptr) {
+      if (!sheet->TabVisible()) return ZW_E_NOT_ACCESSIBLE;
+      requireAccessible(*sheet->PageControl());
+    } else {
+      requireAccessible(target);
+    }
     target.UserClick();
     return ZW_OK;
   });
