@@ -138,4 +138,20 @@ class TDtmGnLibre {
   // The pieces between spaces that hold something besides blanks and control characters,
   // each kept untrimmed.
   TArrayPalabras SepararPalabras(const rtl::String& pStFrase) const;
+
+  // ---- Output file names (flags.cpp) ------------------------------------------------------
+  // Names go through the platform's path mapping, so the suite's Windows names work.
+
+  // The first free "<folder><name>_<nnn><ext>" for the counter 1, 2, ... (at least three
+  // digits): free means missing, or with pBoUseExist also existing but not in use. The bare
+  // name is never returned. Raises an error naming the file when 1 to 32767 are all taken.
+  rtl::String GenerarSecuenciaArchivo(const rtl::String& pStFileName, bool pBoUseExist) const;
+  // pStArchivoError = pStFileName, a random number 0..99 written "00#", ".", pStFileExt: a
+  // missing file, or an existing one nobody holds. Raises an error naming the prefix after
+  // 1000 draws without such a name.
+  void GenerarSecuenciaArchivo(const rtl::String& pStFileName, const rtl::String& pStFileExt,
+                               rtl::String& pStArchivoError) const;
+  // True when the file exists and cannot be opened for reading and writing exclusively (held
+  // open elsewhere, read-only, not writable for this user); false for a missing file.
+  bool ArchivoenUso(const rtl::String& pStFileName) const;
 };
