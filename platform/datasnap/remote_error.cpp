@@ -1,0 +1,91 @@
+// Error bodies: an exception travels as its class name and message and is raised again as the
+// same platform class on the other side.
+#include <array>
+#include <utility>
+
+#include "platform/datasnap/json_document.h"
+#include "platform/rtl/utf.h"
+
+namespace datasnap {
+
+namespace {
+
+using Raiser = void (*)(const rtl::String&);
+
+template <typename E>
+void Raise(const rtl::String& message) {
+  throw E(message);
+}
+
+// EAbort is left out on purpose: a silent abort on the server must not end the caller's
+// handler without a word, so it arrives as an EOleException like any unknown class.
+constexpr std::array<std::pair<std::string_view, Raiser>, 28> kClasses{{
+    {"Exception", Raise<rtl::Exception>},
+    {"EOleException", Raise<rtl::EOleException>},
+    {"EProtocolError", Raise<EProtocolError>},
+    {"EDatabaseError", Raise<rtl::EDatabaseError>},
+    {"EConvertError", Raise<rtl::EConvertError>},
+    {"EVariantError", Raise<rtl::EVariantError>},
+    {"EVariantTypeCastError", Raise<rtl::EVariantTypeCastError>},
+    {"EVariantOverflowError", Raise<rtl::EVariantOverflowError>},
+    {"EVariantInvalidOpError", Raise<rtl::EVariantInvalidOpError>},
+    {"EVariantInvalidNullOpError", Raise<rtl::EVariantInvalidNullOpError>},
+    {"EVariantInvalidArgError", Raise<rtl::EVariantInvalidArgError>},
+    {"EVariantBadVarTypeError", Raise<rtl::EVariantBadVarTypeError>},
+    {"EVariantBadIndexError", Raise<rtl::EVariantBadIndexError>},
+    {"EVariantNotAnArrayError", Raise<rtl::EVariantNotAnArrayError>},
+    {"EVariantArrayCreateError", Raise<rtl::EVariantArrayCreateError>},
+    {"EListError", Raise<rtl::EListError>},
+    {"EInvalidCast", Raise<rtl::EInvalidCast>},
+    {"EThread", Raise<rtl::EThread>},
+    {"EOutOfResources", Raise<rtl::EOutOfResources>},
+    {"EArgumentException", Raise<rtl::EArgumentException>},
+    {"EMathError", Raise<rtl::EMathError>},
+    {"EZeroDivide", Raise<rtl::EZeroDivide>},
+    {"EInvalidOp", Raise<rtl::EInvalidOp>},
+    {"EOverflow", Raise<rtl::EOverflow>},
+    {"EIntError", Raise<rtl::EIntError>},
+    {"EDivByZero", Raise<rtl::EDivByZero>},
+    {"ERangeError", Raise<rtl::ERangeError>},
+    // The operating system's code does not travel.
+    {"EInOutError", [](const rtl::String& m) { throw rtl::EInOutError(m, 0); }},
+}};
+
+}  // namespace
+
+std::string EncodeError(std::string_view className, rtl::StringView message) {
+  return json::Dump(json::Json{{"error", {{"class", className}, {"message", rtl::ToUtf8(message)}}}});
+}
+
+std::string EncodeError(const std::exception& error) {
+  if (const auto* e = dynamic_cast<const rtl::Exception*>(&error))
+    return EncodeError(e->ClassName(), e->Message());
+  return EncodeError("EOleException", rtl::FromUtf8(error.what()));
+}
+
+void RaiseRemoteError(std::string_view className, const rtl::String& message) {
+  for (const auto& [name, raise] : kClasses)
+    if (name == className) raise(message);
+  throw rtl::EOleException(message);
+}
+
+void RaiseIfErrorBody(std::string_view body) {
+  const json::Json tree = json::Parse(body);
+  json::Object(tree, json::kRoot);
+  json::RaiseIfError(tree);
+}
+
+namespace json {
+
+void RaiseIfError(const Json& object) {
+  const auto it = object.find("error");
+  if (it == object.end()) return;
+  const Path at = kRoot.Member("error");
+  Object(*it, at);
+  const std::string className = Utf8Member(*it, "class", at);
+  RaiseRemoteError(className, StringMember(*it, "message", at));
+}
+
+}  // namespace json
+
+}  // namespace datasnap
