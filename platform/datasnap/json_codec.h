@@ -111,9 +111,10 @@ PLATFORM_API std::string EncodeError(std::string_view className, rtl::StringView
 PLATFORM_API std::string EncodeError(const std::exception& error);
 // Raises the platform exception of that class with that message: EOleException,
 // EDatabaseError, EConvertError, the variant errors, EListError, EInvalidCast, EInOutError,
-// the math and integer errors, EThread, EArgumentException, EOutOfResources, EProtocolError
-// and the base Exception. A silent EAbort and any unknown class arrive as EOleException, so a
-// failure on the server never passes unseen.
+// the math and integer errors, EThread, EArgumentException, EOutOfResources and the base
+// Exception. A silent EAbort and any unknown class arrive as EOleException, so a failure on the
+// server never passes unseen; so does EProtocolError, which locally always means a body this
+// side could not read.
 [[noreturn]] PLATFORM_API void RaiseRemoteError(std::string_view className, const rtl::String& message);
 // When the body is an error body, raises its exception; otherwise returns. A body that is not
 // a JSON object raises EProtocolError.

@@ -18,11 +18,11 @@ void Raise(const rtl::String& message) {
 }
 
 // EAbort is left out on purpose: a silent abort on the server must not end the caller's
-// handler without a word, so it arrives as an EOleException like any unknown class.
-constexpr std::array<std::pair<std::string_view, Raiser>, 28> kClasses{{
+// handler without a word, so it arrives as an EOleException like any unknown class. So does
+// the other side's EProtocolError: here that class means a fault in a body this side read.
+constexpr std::array<std::pair<std::string_view, Raiser>, 27> kClasses{{
     {"Exception", Raise<rtl::Exception>},
     {"EOleException", Raise<rtl::EOleException>},
-    {"EProtocolError", Raise<EProtocolError>},
     {"EDatabaseError", Raise<rtl::EDatabaseError>},
     {"EConvertError", Raise<rtl::EConvertError>},
     {"EVariantError", Raise<rtl::EVariantError>},

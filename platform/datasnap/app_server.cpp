@@ -1,0 +1,7 @@
+#include "platform/datasnap/app_server.h"
+
+namespace datasnap {
+
+IAppServer::~IAppServer() = default;
+
+}  // namespace datasnap

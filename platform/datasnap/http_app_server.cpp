@@ -1,0 +1,236 @@
+#include "platform/datasnap/http_app_server.h"
+
+#include <httplib.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <optional>
+
+#include "platform/datasnap/json_codec.h"
+#include "platform/datasnap/server_address.h"
+#include "platform/rtl/exceptions.h"
+#include "platform/rtl/utf.h"
+
+namespace datasnap {
+
+namespace {
+
+constexpr char kConnectPath[] = "/ds/v1/connect";
+constexpr char kCallPath[] = "/ds/v1/call";
+constexpr char kRecordsPath[] = "/ds/v1/records";
+constexpr char kDisconnectPath[] = "/ds/v1/disconnect";
+constexpr std::size_t kMaxTokenLength = 512;
+
+std::optional<double> PositiveSetting(const char* name) {
+  const char* text = std::getenv(name);
+  if (text == nullptr || *text == '\0') return std::nullopt;
+  char* end = nullptr;
+  const double v = std::strtod(text, &end);
+  if (*end != '\0' || !std::isfinite(v) || v <= 0)
+    throw rtl::EOleException(u"Valor no válido para " + rtl::FromUtf8(name) + u": \"" + rtl::FromUtf8(text) +
+                             u"\"");
+  return v;
+}
+
+std::chrono::milliseconds Seconds(double s) {
+  return std::chrono::milliseconds(static_cast<std::int64_t>(std::min(s, 1e9) * 1000.0));
+}
+
+// The token goes back in a header: only plain characters, so a server cannot inject headers.
+bool IsPlainToken(std::string_view token) {
+  if (token.empty() || token.size() > kMaxTokenLength) return false;
+  for (char c : token) {
+    const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
+                    c == '_' || c == '.' || c == '~' || c == '+' || c == '/' || c == '=';
+    if (!ok) return false;
+  }
+  return true;
+}
+
+const char16_t* Describe(httplib::Error error) {
+  switch (error) {
+    case httplib::Error::Connection:
+      return u"no se pudo abrir la conexión";
+    case httplib::Error::ConnectionTimeout:
+      return u"se agotó el tiempo para abrir la conexión";
+    case httplib::Error::Read:
+      return u"no llegó la respuesta (el servidor cerró la conexión o no respondió a tiempo)";
+    case httplib::Error::Write:
+      return u"no se pudo enviar la petición";
+    case httplib::Error::Canceled:
+      return u"la respuesta se interrumpió";
+    default:
+      return u"error de comunicación";
+  }
+}
+
+void SetTimeout(httplib::Client& client, std::chrono::milliseconds connect, std::chrono::milliseconds read) {
+  const auto split = [](std::chrono::milliseconds ms) {
+    return std::pair<time_t, time_t>(static_cast<time_t>(ms.count() / 1000),
+                                     static_cast<time_t>((ms.count() % 1000) * 1000));
+  };
+  const auto [cs, cus] = split(connect);
+  const auto [rs, rus] = split(read);
+  client.set_connection_timeout(cs, cus);
+  client.set_read_timeout(rs, rus);
+  client.set_write_timeout(rs, rus);
+}
+
+}  // namespace
+
+HttpOptions HttpOptions::FromEnvironment() {
+  HttpOptions options;
+  if (const auto v = PositiveSetting("INSIGNIAS_SERVER_CONNECT_TIMEOUT"))
+    options.connectTimeout = Seconds(*v);
+  if (const auto v = PositiveSetting("INSIGNIAS_SERVER_READ_TIMEOUT")) options.readTimeout = Seconds(*v);
+  if (const auto v = PositiveSetting("INSIGNIAS_SERVER_MAX_PAYLOAD"))
+    options.maxPayload = static_cast<std::size_t>(std::min(*v, 1e15));
+  return options;
+}
+
+struct HttpAppServer::Impl {
+  Impl(ServerAddress a, HttpOptions o)
+      : address(std::move(a)), text(address.Text()), options(o), client(address.host, address.port) {
+    // One request per TCP connection: a kept-alive socket the server has just closed could
+    // fail a call that must not be sent twice.
+    client.set_keep_alive(false);
+    SetTimeout(client, options.connectTimeout, options.readTimeout);
+  }
+
+  // Sends one request and gives the body of a 200 answer. Every transport failure raises.
+  std::string Post(const char* path, std::string body, bool connecting) {
+    httplib::Request request;
+    request.method = "POST";
+    request.path = path;
+    request.body = std::move(body);
+    request.set_header("Content-Type", "application/json");
+    if (!token.empty()) request.set_header("X-Connection", token);
+    std::string received;
+    bool tooLarge = false;
+    request.response_handler = [&](const httplib::Response& response) {
+      if (response.has_header("Content-Length") &&
+          response.get_header_value<std::uint64_t>("Content-Length") > options.maxPayload) {
+        tooLarge = true;
+        return false;
+      }
+      return true;
+    };
+    request.content_receiver = [&](const char* data, std::size_t size, std::uint64_t, std::uint64_t) {
+      if (received.size() + size > options.maxPayload) {
+        tooLarge = true;
+        return false;
+      }
+      received.append(data, size);
+      return true;
+    };
+    httplib::Response response;
+    httplib::Error error = httplib::Error::Success;
+    const bool sent = client.send(request, response, error);
+    if (tooLarge)
+      throw rtl::EOleException(u"La respuesta del servidor de aplicaciones " + rtl::FromUtf8(text) +
+                               u" supera el límite de " + rtl::FromUtf8(std::to_string(options.maxPayload)) +
+                               u" bytes");
+    if (!sent) {
+      const rtl::String lead = connecting ? u"No se pudo conectar con el servidor de aplicaciones "
+                                          : u"Se perdió la conexión con el servidor de aplicaciones ";
+      throw rtl::EOleException(lead + rtl::FromUtf8(text) + u": " + Describe(error));
+    }
+    if (response.status == 200) return received;
+    RaiseStatus(response.status, received);
+  }
+
+  [[noreturn]] void RaiseStatus(int status, const std::string& body) const {
+    const rtl::String server = rtl::FromUtf8(text);
+    if (status == 401) {
+      rtl::String detail;
+      try {
+        RaiseIfErrorBody(body);
+      } catch (const rtl::Exception& e) {
+        detail = u": " + e.Message();
+      }
+      throw rtl::EOleException(u"El servidor de aplicaciones " + server + u" rechazó la conexión" + detail);
+    }
+    // The server's own error body says what went wrong; its class comes through.
+    try {
+      RaiseIfErrorBody(body);
+    } catch (const EProtocolError&) {
+    }
+    throw rtl::EOleException(u"El servidor de aplicaciones " + server + u" respondió HTTP " +
+                             rtl::FromUtf8(std::to_string(status)));
+  }
+
+  // Decodes a 200 answer; a body out of protocol names the server.
+  template <typename Decode>
+  auto Answer(Decode decode) const {
+    try {
+      return decode();
+    } catch (const EProtocolError& e) {
+      throw EProtocolError(u"Respuesta no válida del servidor de aplicaciones " + rtl::FromUtf8(text) +
+                           u": " + e.Message());
+    }
+  }
+
+  void CheckOpen() const {
+    if (token.empty())
+      throw rtl::EOleException(u"La conexión con el servidor de aplicaciones " + rtl::FromUtf8(text) +
+                               u" está cerrada");
+  }
+
+  ServerAddress address;
+  std::string text;
+  HttpOptions options;
+  httplib::Client client;
+  std::string token;
+};
+
+HttpAppServer::HttpAppServer(rtl::StringView computerName, rtl::StringView progId, rtl::StringView classId,
+                             HttpOptions options)
+    : impl_(std::make_unique<Impl>(ParseServerAddress(computerName), options)) {
+  const std::string body = impl_->Post(
+      kConnectPath, EncodeConnectRequest(ConnectRequest{rtl::String(progId), rtl::String(classId)}), true);
+  std::string token = impl_->Answer([&] { return DecodeConnectAnswer(body); });
+  if (!IsPlainToken(token))
+    throw EProtocolError(u"Respuesta no válida del servidor de aplicaciones " + rtl::FromUtf8(impl_->text) +
+                         u": testigo de conexión no válido");
+  impl_->token = std::move(token);
+}
+
+HttpAppServer::~HttpAppServer() { Disconnect(); }
+
+ole::Variant HttpAppServer::Invoke(const rtl::String& method, std::span<ole::Variant> args) {
+  impl_->CheckOpen();
+  const std::span<const ole::Variant> sent(args.data(), args.size());
+  const std::string body = impl_->Post(kCallPath, EncodeCallRequest(method, sent), false);
+  CallAnswer answer = impl_->Answer([&] {
+    CallAnswer a = DecodeCallAnswer(body);
+    if (a.args.size() != args.size())
+      throw EProtocolError(u"devolvió " + rtl::FromUtf8(std::to_string(a.args.size())) + u" argumentos de " +
+                           rtl::FromUtf8(std::to_string(args.size())));
+    return a;
+  });
+  for (std::size_t i = 0; i < args.size(); ++i) args[i] = std::move(answer.args[i]);
+  return std::move(answer.result);
+}
+
+data::DataPacket HttpAppServer::GetRecords(const rtl::String& provider, const rtl::String& commandText,
+                                           const data::TParams& params) {
+  impl_->CheckOpen();
+  const std::string body =
+      impl_->Post(kRecordsPath, EncodeRecordsRequest(provider, commandText, params), false);
+  return impl_->Answer([&] { return DecodeDataPacket(body); });
+}
+
+void HttpAppServer::Disconnect() noexcept {
+  if (impl_->token.empty()) return;
+  try {
+    // A server that is gone must not hold the caller up for a whole read timeout.
+    SetTimeout(impl_->client, impl_->options.connectTimeout, impl_->options.connectTimeout);
+    impl_->Post(kDisconnectPath, EncodeEmptyObject(), false);
+  } catch (...) {
+  }
+  impl_->token.clear();
+}
+
+const std::string& HttpAppServer::ServerText() const noexcept { return impl_->text; }
+
+}  // namespace datasnap
