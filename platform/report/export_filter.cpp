@@ -1,0 +1,8 @@
+#include "platform/report/export_filter.h"
+
+namespace report {
+
+TCustomExportFilter::TCustomExportFilter() = default;
+TCustomExportFilter::~TCustomExportFilter() = default;
+
+}  // namespace report

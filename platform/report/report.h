@@ -1,0 +1,79 @@
+#pragma once
+// A banded report: a page header, a page footer and master data bands over named data sets,
+// read from a layout file, prepared into pages, then shown through the host's preview or
+// written by an export filter. Requires: used from one thread, the UI thread of a module.
+#include <functional>
+#include <iosfwd>
+#include <memory>
+
+#include "platform/api.h"
+#include "platform/ole/variant.h"
+#include "platform/report/export_filter.h"
+#include "platform/report/preview_options.h"
+#include "platform/rtl/types.h"
+
+namespace data {
+class TDataSet;
+}
+
+namespace report {
+
+// Asked for the value of each [Variable] of a text as it prints; a Value left unassigned
+// prints as nothing.
+using TGetValueEvent = std::function<void(const rtl::String& VarName, ole::Variant& Value)>;
+
+class PLATFORM_API TReport {
+ public:
+  TReport();
+  TReport(const TReport&) = delete;
+  TReport& operator=(const TReport&) = delete;
+  ~TReport();
+
+  const rtl::String& Name() const noexcept;
+  void SetName(rtl::String name);
+
+  // Reads a layout (see library/*.layout.json). Raises EInOutError when the file cannot be
+  // read and EReportError when it is not a layout this engine reads; the report then keeps
+  // its previous layout. A Windows name goes through the platform's path mapping.
+  void LoadFromFile(rtl::StringView fileName);
+  void LoadFromStream(std::istream& in);
+  // The layout's own name ("RptErrores"); empty before a layout is loaded.
+  const rtl::String& ReportName() const noexcept;
+  const TPreviewOptions& PreviewOptions() const noexcept;
+
+  // Binds the data set the layout calls userName; nullptr unbinds it. Not owned: it must stay
+  // valid while the report prepares. Master data bands run it from First to Eof and leave it
+  // on the row it was on; a closed data set prints no rows and empty fields.
+  void SetDataSet(rtl::StringView userName, data::TDataSet* dataSet);
+  data::TDataSet* DataSet(rtl::StringView userName) const;
+
+  TGetValueEvent OnGetValue;
+
+  // Lays out the pages, with [DATE] and [TIME] the moment it starts. With ClearLastReport
+  // false the new pages follow those prepared before (their page numbers go on). Returns
+  // true. Raises EReportError without a layout or for a data set the layout uses that is not
+  // bound; errors of the data sets and of OnGetValue pass through. On failure the pages
+  // prepared before stay as they were.
+  bool PrepareReport(bool ClearLastReport = true);
+  // Hands the prepared pages to the installed preview presenter and returns when it has
+  // shown them; without one, to the application presenter's report preview; with neither,
+  // nothing happens.
+  void ShowPreparedReport();
+  // PrepareReport, then ShowPreparedReport.
+  void ShowReport();
+
+  // Writes the prepared pages with the filter, preparing them first when nothing is
+  // prepared. Returns true; raises what the filter raises (EInOutError, EReportError).
+  bool Export(TCustomExportFilter& filter);
+
+  int PagesCount() const noexcept;
+  // The text of a prepared page as the text export writes it: one line per printed line,
+  // joined by "\n", lines with nothing to read left out. Raises EListError for a bad index.
+  rtl::String PageText(int index) const;
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace report
