@@ -18,10 +18,19 @@ TControl::TControl(TComponent* AOwner) : TComponent(AOwner) {
 TControl::~TControl() {
   // A windowed control has left its parent already (its own destructor needs to be whole).
   if (parent_ != nullptr) parent_->RemoveControl(*this);
-  if (handle_ != 0) {
-    Application()->Loop().takeRepaint(handle_);
-    handles::release(handle_);
-  }
+  ReleaseHandle();
+}
+
+void TControl::BeforeDestruction() {
+  TComponent::BeforeDestruction();
+  ReleaseHandle();
+}
+
+void TControl::ReleaseHandle() noexcept {
+  if (handle_ == 0) return;
+  Application()->Loop().takeRepaint(handle_);
+  handles::release(handle_);
+  handle_ = 0;
 }
 
 void TControl::SetParent(TWinControl* parent) {

@@ -67,8 +67,8 @@ class PLATFORM_API TControl : public TComponent {
   void SetVisible(bool visible);
   void Show() { SetVisible(true); }
   void Hide() { SetVisible(false); }
-  // Visible itself and every parent inside its top-level window (a headless host embeds that
-  // window without showing it, so its own Visible does not count).
+  // Visible itself and every parent inside its top-level window (a headless host may keep
+  // that window hidden, so its own Visible does not count; an embedded form's does).
   bool Showing() const;
   bool Enabled() const { return enabled_; }
   void SetEnabled(bool enabled);
@@ -118,6 +118,9 @@ class PLATFORM_API TControl : public TComponent {
   // (read-only). Default: sets the text.
   virtual bool UserSetText(const rtl::String& text);
 
+  // A control that is going has no handle any more: hosts cannot reach it half freed.
+  void BeforeDestruction() override;
+
   TNotifyEvent OnClick;
   TNotifyEvent OnDblClick;
 
@@ -137,6 +140,7 @@ class PLATFORM_API TControl : public TComponent {
   friend class TWinControl;
   void OwnFontChanged();
   void InheritFont(const TFont& font);
+  void ReleaseHandle() noexcept;
 
   TWinControl* parent_ = nullptr;
   int left_ = 0;

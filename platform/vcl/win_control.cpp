@@ -172,7 +172,11 @@ void TWinControl::Resize() { Fire(OnResize, this); }
 void TWinControl::InsertControl(TControl& control) {
   controls_.push_back(&control);
   control.parent_ = this;
-  if (auto* window = dynamic_cast<TWinControl*>(&control)) tabList_.push_back(window);
+  if (auto* window = dynamic_cast<TWinControl*>(&control)) {
+    tabList_.push_back(window);
+    // Only a top-level window keeps a focused control; the new top level keeps its own.
+    window->focused_ = nullptr;
+  }
   if (control.ParentFont()) control.InheritFont(Font());
   if (control.Align() != alNone) Realign();
   Invalidate();

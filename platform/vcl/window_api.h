@@ -138,9 +138,10 @@ PLATFORM_API int32_t ZwEnumChildren(ZwHwnd parent, ZwEnumCallback callback, void
  * control changes or goes. */
 PLATFORM_API int32_t ZwGetControlInfo(ZwHwnd control, ZwControlInfo* info);
 
-/* Embeds window in the platform window parent (0: takes it out). ZW_E_NOT_SUPPORTED when
- * parent is no container or window no windowed control, ZW_E_BAD_ARGUMENT when parent lies
- * inside window. */
+/* Embeds window in the platform window parent (0: takes it out). An embedded form counts as
+ * shown only once it is visible (a form starts hidden): show it before the user acts on it.
+ * ZW_E_NOT_SUPPORTED when parent is no container or window no windowed control,
+ * ZW_E_BAD_ARGUMENT when parent lies inside window. */
 PLATFORM_API int32_t ZwSetParentWindow(ZwHwnd window, ZwHwnd parent);
 /* Sets position and size in the parent's coordinates; a form's resize handler runs. */
 PLATFORM_API int32_t ZwSetBounds(ZwHwnd control, int32_t left, int32_t top, int32_t width, int32_t height);

@@ -13,6 +13,7 @@
 #include "platform/vcl/form.h"
 #include "platform/vcl/memo.h"
 #include "platform/vcl/panel.h"
+#include "platform/vcl/radio_group.h"
 
 using namespace vcl;
 
@@ -304,4 +305,36 @@ TEST_F(EventsTest, ChildrenUseTheParentsFontUntilTheyGetTheirOwn) {
   EXPECT_TRUE(plain->ParentFont());
   EXPECT_EQ(bold->Font().Name(), u"MS Sans Serif");
   EXPECT_TRUE(bold->Font().Style().Contains(fsBold));
+}
+
+TEST_F(EventsTest, RadioGroupClickFiresOnEveryChangeOfTheChoice) {
+  auto* group = Add<TRadioGroup>(u"RgpTipo");
+  for (const char16_t* item : {u"Todos", u"Activos"}) group->Items().Add(item);
+  group->OnClick = Log("click");
+  group->SetItemIndex(1);
+  group->SetItemIndex(1);
+  group->SetItemIndex(9);  // clamped to the last item: no change
+  group->UserSelect(0);
+  EXPECT_FALSE(group->UserSelect(2));
+  group->SetItemIndex(-1);
+  EXPECT_EQ(group->ItemIndex(), -1);
+  EXPECT_EQ(log, (std::vector<std::string>{"RgpTipo.click", "RgpTipo.click"}));
+}
+
+TEST_F(EventsTest, EmbeddedWindowTakesTheFocusOfItsNewTopLevel) {
+  auto inner = CreateUnowned<TForm>();
+  auto* edit = Create<TEdit>(inner.get());
+  edit->SetParent(inner.get());
+  edit->SetFocus();
+  auto* slot = Add<TPanel>(u"Slot");
+  inner->SetParent(slot);
+  EXPECT_FALSE(edit->Focused());
+  EXPECT_FALSE(edit->CanFocus());  // an embedded form shows only once it is shown
+  inner->Show();
+  edit->SetFocus();
+  EXPECT_EQ(form->FocusedControl(), edit);
+  edit->Free();  // the host's window forgets it
+  EXPECT_EQ(form->FocusedControl(), nullptr);
+  inner->SetParent(nullptr);
+  EXPECT_EQ(inner->FocusedControl(), nullptr);
 }
