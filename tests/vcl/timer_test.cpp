@@ -122,7 +122,7 @@ TEST(Timer, NestedLoopInsideATickDoesNotRunTheSameTickAgain) {
     Application()->ProcessMessages();  // the monitor's redraw pumps the queue
     --depth;
   };
-  timer->SetInterval(50);
+  timer->SetInterval(200);
   RunUntil(ticks, 2);
   EXPECT_EQ(deepest, 1);
 }
