@@ -1,0 +1,8 @@
+#include "framework/SQuery.h"
+
+namespace framework {
+
+SQuery::SQuery() = default;
+SQuery::~SQuery() = default;
+
+}  // namespace framework
