@@ -1,0 +1,88 @@
+#pragma once
+// The server side of every client connection, whatever carries its calls (the HTTP service or
+// the in-process server object): connections and their login, the methods of the application
+// server and its providers, each call with the rights of the connection's user. The state of a
+// connection lives in the database, so any process over the same database answers any call.
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "platform/data/data_packet.h"
+#include "platform/data/params.h"
+#include "platform/ole/variant.h"
+#include "platform/rtl/exceptions.h"
+#include "platform/rtl/types.h"
+#include "server/database.h"
+#include "server/login_throttle.h"
+#include "server/session_store.h"
+
+namespace server {
+
+// A call on a token that names no connection (never made, disconnected or expired).
+class EUnknownConnection : public rtl::EOleException {
+ public:
+  using rtl::EOleException::EOleException;
+};
+
+class AppServerCore {
+ public:
+  using Log = std::function<void(std::string_view line)>;
+
+  struct Options {
+    std::chrono::seconds idle_limit{std::chrono::hours(12)};
+    LoginThrottle::Sleeper sleeper;  // empty: sleep on the calling thread
+    Log log;                         // empty: no log
+  };
+
+  // Creates the sessions tables in the database when they are missing.
+  explicit AppServerCore(std::shared_ptr<Database> database, Options options);
+  explicit AppServerCore(std::shared_ptr<Database> database)
+      : AppServerCore(std::move(database), Options{}) {}
+
+  Database& database() const noexcept { return *database_; }
+
+  // A new connection for a server object of `prog_id`; returns its token. Raises
+  // rtl::EOleException "Clase no registrada: ..." for a class this server does not serve.
+  std::string Connect(rtl::StringView prog_id, rtl::StringView class_id, std::string_view client_address);
+  // Ends the connection; an unknown token is no error.
+  void Disconnect(std::string_view token);
+
+  // A method of the application server with its arguments by reference. Raises
+  // EUnknownConnection for an unknown token; rtl::EOleException for an unknown method, a wrong
+  // number of arguments, and any method but ProgramLogin, Set_Appserver and BuscarFechaServidor
+  // before a login. Methods that answer a status report their failures through it.
+  ole::Variant Call(std::string_view token, rtl::StringView method, std::span<ole::Variant> args,
+                    std::string_view client_address);
+  // The rows of a provider. Raises EUnknownConnection, rtl::EOleException before a login, and
+  // rtl::EDatabaseError for an unknown provider or a refused or failing statement.
+  data::DataPacket Records(std::string_view token, rtl::StringView provider, rtl::StringView command_text,
+                           const data::TParams& params);
+
+  // From now on runs stop before their next employee (the process is shutting down).
+  void RequestStop() noexcept { stopping_ = true; }
+  bool stopping() const noexcept { return stopping_; }
+  // Runs under way in this process.
+  int active_runs() const noexcept { return active_runs_; }
+
+ private:
+  ConnectionState Require(dac::Connection& db, std::string_view token) const;
+  void Logf(const std::string& line) const;
+  ole::Variant Login(dac::Connection& db, ConnectionState& state, std::span<ole::Variant> args,
+                     std::string_view client_address);
+  ole::Variant Process(const ConnectionState& state, std::span<ole::Variant> args);
+  ole::Variant Progress(dac::Connection& db, const ConnectionState& state, std::span<ole::Variant> args);
+  void ExpireNowAndThen(dac::Connection& db);
+
+  std::shared_ptr<Database> database_;
+  Options options_;
+  SessionStore sessions_;
+  LoginThrottle throttle_;
+  std::atomic<bool> stopping_{false};
+  std::atomic<int> active_runs_{0};
+  std::atomic<std::int64_t> next_expiry_{0};
+};
+
+}  // namespace server

@@ -1,0 +1,124 @@
+#include "server/packet_reader.h"
+
+#include <limits>
+#include <string>
+
+#include "platform/dac/variant_values.h"
+#include "platform/rtl/exceptions.h"
+#include "platform/rtl/utf.h"
+
+namespace server {
+namespace {
+
+data::TFieldType FieldTypeOf(dac::DataType type) noexcept {
+  using dac::DataType;
+  switch (type) {
+    case DataType::String:
+      return data::ftString;
+    case DataType::FixedChar:
+      return data::ftFixedChar;
+    case DataType::Memo:
+      return data::ftMemo;
+    case DataType::SmallInt:
+      return data::ftSmallint;
+    case DataType::Integer:
+      return data::ftInteger;
+    case DataType::LargeInt:
+      return data::ftLargeint;
+    case DataType::Word:
+      return data::ftWord;
+    case DataType::Float:
+      return data::ftFloat;
+    case DataType::Currency:
+      return data::ftCurrency;
+    case DataType::Bcd:
+      return data::ftBCD;
+    case DataType::Date:
+      return data::ftDate;
+    case DataType::Time:
+      return data::ftTime;
+    case DataType::DateTime:
+      return data::ftDateTime;
+    case DataType::Boolean:
+      return data::ftBoolean;
+    case DataType::AutoInc:
+      return data::ftAutoInc;
+    case DataType::Blob:
+      return data::ftBlob;
+  }
+  return data::ftString;
+}
+
+rtl::String UpperAscii(const std::string& name) {
+  std::string upper = name;
+  for (auto& c : upper)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return rtl::FromUtf8(upper);
+}
+
+// Integers travel in the width of their field, so the client sees the types it declared.
+ole::Variant ValueFor(data::TFieldType field, const dac::Value& value) {
+  if (value.kind() == dac::Value::Kind::Integer) {
+    const auto v = value.as_integer();
+    switch (field) {
+      case data::ftSmallint:
+        if (v >= std::numeric_limits<rtl::SmallInt>::min() && v <= std::numeric_limits<rtl::SmallInt>::max())
+          return ole::Variant(static_cast<rtl::SmallInt>(v));
+        break;
+      case data::ftInteger:
+      case data::ftWord:
+      case data::ftAutoInc:
+        if (v >= std::numeric_limits<rtl::Integer>::min() && v <= std::numeric_limits<rtl::Integer>::max())
+          return ole::Variant(static_cast<rtl::Integer>(v));
+        break;
+      case data::ftFloat:
+        return ole::Variant(static_cast<double>(v));
+      default:
+        break;
+    }
+  }
+  if (value.kind() == dac::Value::Kind::Text && (field == data::ftFloat || field == data::ftBCD)) {
+    // Exact decimals come as text; the packet carries them as numbers.
+    try {
+      return ole::Variant(std::stod(value.as_text()));
+    } catch (const std::exception&) {
+    }
+  }
+  return dac::VariantOf(value);
+}
+
+}  // namespace
+
+data::DataPacket ReadPacket(dac::Statement& statement, std::size_t max_rows) {
+  data::DataPacket packet;
+  bool described = false;
+  std::vector<data::TFieldType> types;
+  auto describe = [&] {
+    described = true;
+    for (int i = 0; i < statement.column_count(); ++i) {
+      const auto& column = statement.column(i);
+      const auto type = FieldTypeOf(column.type);
+      types.push_back(type);
+      // Two columns of one name (A.COD_EMPR, B.COD_EMPR) become NAME and NAME_1, as providers do.
+      auto name = UpperAscii(column.name);
+      for (int n = 1; packet.fieldDefs.IndexOf(name) >= 0; ++n)
+        name = UpperAscii(column.name) + u"_" + rtl::FromUtf8(std::to_string(n));
+      packet.fieldDefs.Add(std::move(name), type, data::IsSizedStringType(type) ? column.size : 0);
+    }
+  };
+  while (statement.step() == dac::StepResult::Row) {
+    if (!described) describe();
+    if (packet.rows.size() >= max_rows)
+      throw rtl::EDatabaseError(u"El resultado pasa de " + rtl::FromUtf8(std::to_string(max_rows)) +
+                                u" filas");
+    data::RecordBuffer row;
+    row.values.reserve(types.size());
+    for (int i = 0; i < static_cast<int>(types.size()); ++i)
+      row.values.push_back(ValueFor(types[i], statement.value(i)));
+    packet.rows.push_back(std::move(row));
+  }
+  if (!described) describe();
+  return packet;
+}
+
+}  // namespace server

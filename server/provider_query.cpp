@@ -1,0 +1,125 @@
+#include "server/provider_query.h"
+
+#include <string>
+
+#include "platform/dac/variant_values.h"
+#include "platform/rtl/exceptions.h"
+#include "platform/rtl/strings.h"
+#include "platform/rtl/utf.h"
+#include "server/packet_reader.h"
+
+namespace server {
+namespace {
+
+using dac::DataType;
+using dac::Value;
+
+constexpr const char* kRegistrySql =
+    "SELECT RMT_IPRO, COD_EMPR, COD_EMPL, NOM_EMPL, NRO_REGI, COD_USUA, COD_PROG, RES_RGPR, DES_RGPR, "
+    "FEC_RGPR, NUM_RGPR FROM GN_RGPRO WHERE COD_EMPR = :PSM_COD_EMPR AND RMT_IPRO = :PIN_RMT_IPRO "
+    "AND (:PST_COD_PROG IS NULL OR UPPER(RTRIM(COD_PROG)) = UPPER(RTRIM(:PST_COD_PROG))) "
+    "AND (:PST_COD_USUA IS NULL OR UPPER(RTRIM(COD_USUA)) = UPPER(RTRIM(:PST_COD_USUA))) "
+    "AND :SRV_OWN = 1 ORDER BY RES_RGPR, FEC_RGPR";
+
+constexpr const char* kErrorLogSql =
+    "SELECT COD_EMPR, RMT_LOGP, COD_USUA, COD_PROG, FEC_PROC, RMT_ERRO, TXT_ERRO FROM GN_DLOGE "
+    "WHERE COD_EMPR = :PSM_COD_EMPR AND RMT_LOGP = :PIN_RMT_LOGP "
+    "AND (:PST_COD_PROG IS NULL OR UPPER(RTRIM(COD_PROG)) = UPPER(RTRIM(:PST_COD_PROG))) "
+    "AND :SRV_OWN = 1 ORDER BY RMT_ERRO";
+
+[[noreturn]] void Fail(const rtl::String& message) { throw rtl::EDatabaseError(message); }
+
+rtl::String Utf16(const std::string& s) { return rtl::FromUtf8(s); }
+rtl::String Decimal(long long v) { return rtl::FromUtf8(std::to_string(v)); }
+
+// The company a parameter names, checked against the caller's rights.
+rtl::SmallInt AuthorisedCompany(const data::TParam& param, const SessionInfo& who) {
+  if (param.IsNull()) Fail(u"El parámetro " + param.Name() + u" debe traer la empresa");
+  const rtl::Integer company = param.Value().AsInteger();
+  if (company < -32768 || company > 32767 || !who.MaySee(static_cast<rtl::SmallInt>(company)))
+    Fail(u"La empresa " + Decimal(company) + u" no está autorizada para el usuario " + who.user);
+  return static_cast<rtl::SmallInt>(company);
+}
+
+const data::TParam& Required(const data::TParams& params, rtl::StringView name) {
+  const auto* param = params.FindParam(name);
+  if (!param) Fail(u"Falta el parámetro " + rtl::String(name));
+  return *param;
+}
+
+// A code parameter "without a value" (unassigned, Null or blank) means any.
+Value OptionalCode(const data::TParams& params, rtl::StringView name) {
+  const auto* param = params.FindParam(name);
+  if (!param || param->IsNull()) return Value::null();
+  const auto text = rtl::Trim(param->Value().AsString());
+  if (text.empty()) return Value::null();
+  return Value::text(rtl::ToUtf8(text));
+}
+
+data::DataPacket AnswerOwnStatement(Database& database, const SessionStore& sessions, const SessionInfo& who,
+                                    const ProviderInfo& provider, const data::TParams& params) {
+  const bool registry = provider.kind == ProviderInfo::Kind::Registry;
+  const rtl::SmallInt company = AuthorisedCompany(Required(params, u"PSM_COD_EMPR"), who);
+  const auto& number_param = Required(params, registry ? u"PIN_RMT_IPRO" : u"PIN_RMT_LOGP");
+  if (number_param.IsNull()) Fail(u"El parámetro " + number_param.Name() + u" debe traer la sesión");
+  const rtl::Integer session = number_param.Value().AsInteger();
+
+  // Another user's session answers no rows, as if it had none.
+  bool own = false;
+  {
+    auto db = database.Acquire();
+    own = sessions.IsSessionOf(*db, who, session);
+  }
+  auto db = database.AcquireReading(provider);
+  return ReadOnly(*db, [&] {
+    auto st = db->prepare(registry ? kRegistrySql : kErrorLogSql);
+    st->bind("PSM_COD_EMPR", DataType::SmallInt, Value::integer(company));
+    st->bind(registry ? "PIN_RMT_IPRO" : "PIN_RMT_LOGP", DataType::Integer, Value::integer(session));
+    st->bind("PST_COD_PROG", DataType::String, OptionalCode(params, u"PST_COD_PROG"));
+    if (registry) st->bind("PST_COD_USUA", DataType::String, OptionalCode(params, u"PST_COD_USUA"));
+    st->bind("SRV_OWN", DataType::Integer, Value::integer(own ? 1 : 0));
+    return ReadPacket(*st);
+  });
+}
+
+}  // namespace
+
+void CheckCompanyParameter(const VettedSelect& select, const data::TParams& params, const SessionInfo& who) {
+  for (const auto& name : select.params) {
+    if (name != "P_COD_EMPR" && name != "PSM_COD_EMPR") continue;
+    AuthorisedCompany(Required(params, Utf16(name)), who);
+    return;
+  }
+  Fail(u"Sentencia rechazada: debe filtrar por la empresa con el parámetro :P_COD_EMPR");
+}
+
+void BindVetted(dac::Statement& statement, const VettedSelect& select, const data::TParams& params,
+                const SessionInfo& who) {
+  for (const auto& name : select.params) {
+    const auto& param = Required(params, Utf16(name));
+    const auto type = dac::BindTypeOf(param.DataType(), param.Value());
+    statement.bind(name, type, dac::BindValueOf(type, param.Value()));
+  }
+  for (std::size_t i = 0; i < select.company_params.size(); ++i)
+    statement.bind(select.company_params[i], DataType::SmallInt, Value::integer(who.companies.at(i)));
+}
+
+data::DataPacket AnswerProvider(Database& database, const SessionStore& sessions, const SessionInfo& who,
+                                const ProviderInfo& provider, rtl::StringView command_text,
+                                const data::TParams& params) {
+  if (provider.kind != ProviderInfo::Kind::ClientSelect)
+    return AnswerOwnStatement(database, sessions, who, provider, params);
+
+  const auto select = VetSelect(rtl::ToUtf8(command_text), provider.tables, who.companies);
+  if (provider.requires_company) CheckCompanyParameter(select, params, who);
+  for (const auto& name : select.params) Required(params, Utf16(name));
+
+  auto db = database.AcquireReading(provider);
+  return ReadOnly(*db, [&] {
+    auto st = db->prepare(select.sql);
+    BindVetted(*st, select, params, who);
+    return ReadPacket(*st);
+  });
+}
+
+}  // namespace server

@@ -1,0 +1,56 @@
+// The employees of a run: element 9 of Procesar's record, checked like a DtsPQbe command text.
+#include "platform/dac/variant_values.h"
+#include "platform/ole/variant.h"
+#include "platform/rtl/exceptions.h"
+#include "platform/rtl/utf.h"
+#include "server/liquidation_api.h"
+#include "server/provider_catalogue.h"
+#include "server/provider_query.h"
+#include "server/read_only_select.h"
+
+namespace server {
+namespace {
+
+rtl::String TextOf(const dac::Value& v) { return v.is_null() ? rtl::String() : dac::VariantOf(v).AsString(); }
+
+}  // namespace
+
+std::vector<EmployeeRow> ReadRunEmployees(dac::Connection& db, const RunInput& run, const SessionInfo& who) {
+  const auto& provider = *FindProvider(u"DtsPQbe");
+  const auto select = VetSelect(rtl::ToUtf8(run.employee_statement), provider.tables, who.companies);
+
+  data::TParams params;
+  params.CreateParam(data::ftSmallint, u"P_COD_EMPR", data::ptInput).SetAsSmallInt(run.company);
+  params.CreateParam(data::ftDate, u"P_FEC_INIC", data::ptInput).SetAsDate(run.period_start);
+  params.CreateParam(data::ftDate, u"P_FEC_FINA", data::ptInput).SetAsDate(run.period_end);
+  CheckCompanyParameter(select, params, who);
+  for (const auto& name : select.params)
+    if (!params.FindParam(rtl::FromUtf8(name)))
+      throw rtl::EDatabaseError(u"Sentencia rechazada: la sentencia de empleados usa el parámetro :" +
+                                rtl::FromUtf8(name) + u", que Procesar no da");
+
+  return ReadOnly(db, [&] {
+    auto st = db.prepare(select.sql);
+    BindVetted(*st, select, params, who);
+    std::vector<EmployeeRow> rows;
+    std::optional<int> code, names, surnames;
+    while (st->step() == dac::StepResult::Row) {
+      if (!code) {
+        code = st->find_column("COD_EMPL");
+        if (!code) throw rtl::EDatabaseError(u"La sentencia de empleados no devuelve COD_EMPL");
+        names = st->find_column("NOM_EMPL");
+        surnames = st->find_column("APE_EMPL");
+      }
+      EmployeeRow row;
+      const auto value = st->value(*code);
+      if (value.is_null()) continue;
+      row.code = dac::VariantOf(value).AsDouble();
+      if (names) row.names = TextOf(st->value(*names));
+      if (surnames) row.surnames = TextOf(st->value(*surnames));
+      rows.push_back(std::move(row));
+    }
+    return rows;
+  });
+}
+
+}  // namespace server

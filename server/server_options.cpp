@@ -1,0 +1,75 @@
+#include "server/server_options.h"
+
+#include <CLI/CLI.hpp>
+
+#include "server/http_service.h"
+
+namespace server {
+namespace {
+
+// "HOST:PORT", "[::1]:PORT" or ":PORT"; false when it is not that.
+bool SplitListen(const std::string& text, std::string& host, int& port) {
+  const auto colon = text.rfind(':');
+  if (colon == std::string::npos) return false;
+  host = text.substr(0, colon);
+  if (host.size() >= 2 && host.front() == '[' && host.back() == ']') host = host.substr(1, host.size() - 2);
+  if (host.empty()) host = "127.0.0.1";
+  const auto digits = text.substr(colon + 1);
+  if (digits.empty() || digits.size() > 5 || digits.find_first_not_of("0123456789") != std::string::npos)
+    return false;
+  port = std::stoi(digits);
+  return port <= 65535;
+}
+
+}  // namespace
+
+ParsedCommandLine ParseCommandLine(int argc, const char* const* argv) {
+  ParsedCommandLine parsed;
+  auto& o = parsed.options;
+  CLI::App app{
+      "insignias-server: el servidor de aplicaciones de la liquidación de insignias (HTTP/JSON).\n"
+      "Sin --init-demo sirve hasta recibir SIGINT o SIGTERM.",
+      "insignias-server"};
+  std::string listen = "127.0.0.1:8211";
+  app.add_option("--listen", listen, "Dirección HOST:PORT donde escuchar (puerto 0: uno libre)")
+      ->capture_default_str();
+  app.add_option("--database", o.database,
+                 "Ruta de un archivo SQLite o dirección postgresql:// (por omisión la base de demostración)");
+  app.add_option("--init-demo", o.init_demo,
+                 "Crea el esquema y la empresa de demostración 1 con N empleados y el usuario demo "
+                 "(contraseña en INSIGNIAS_PASSWORD), y termina")
+      ->check(CLI::PositiveNumber);
+  app.add_option("--tls-cert", o.tls_cert, "Certificado TLS (PEM)")->check(CLI::ExistingFile);
+  app.add_option("--tls-key", o.tls_key, "Clave privada TLS (PEM)")->check(CLI::ExistingFile);
+  app.add_flag("--insecure", o.insecure, "Permite escuchar fuera de loopback sin TLS");
+  app.add_option("--threads", o.threads, "Hilos que atienden peticiones (por omisión max(32, 4 x núcleos))")
+      ->check(CLI::PositiveNumber);
+  app.add_option("--max-body", o.max_body, "Tamaño máximo de una petición, en bytes")->capture_default_str();
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::ParseError& e) {
+    std::ostringstream out, err;
+    parsed.exit_code = app.exit(e, out, err);
+    parsed.message = out.str() + err.str();
+    return parsed;
+  }
+  if (!SplitListen(listen, o.host, o.port)) {
+    parsed.exit_code = 2;
+    parsed.message = "--listen espera HOST:PORT, no '" + listen + "'\n";
+    return parsed;
+  }
+  if (o.tls_cert.empty() != o.tls_key.empty()) {
+    parsed.exit_code = 2;
+    parsed.message = "--tls-cert y --tls-key van juntos\n";
+    return parsed;
+  }
+  if (!IsLoopbackHost(o.host) && o.tls_cert.empty() && !o.insecure) {
+    parsed.exit_code = 2;
+    parsed.message = "Escuchar en " + o.host +
+                     " expone el servidor a la red: indique --tls-cert y --tls-key, o --insecure\n";
+    return parsed;
+  }
+  return parsed;
+}
+
+}  // namespace server

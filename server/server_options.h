@@ -1,0 +1,33 @@
+#pragma once
+// The command line of insignias-server.
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace server {
+
+struct ServerOptions {
+  std::string host = "127.0.0.1";
+  int port = 8211;
+  std::string database;          // empty: the default database
+  std::optional<int> init_demo;  // --init-demo N: create the demo database and exit
+  std::string tls_cert;
+  std::string tls_key;
+  bool insecure = false;
+  std::size_t threads = 0;
+  std::size_t max_body = std::size_t{8} << 20;
+};
+
+struct ParsedCommandLine {
+  ServerOptions options;
+  // Set when the program ends at once: the text to print (--help, or the error) and its exit code.
+  std::optional<int> exit_code;
+  std::string message;
+};
+
+// Reads argv. Listening on a host other than loopback needs --tls-cert and --tls-key, or an
+// explicit --insecure; a command line that breaks a rule gives exit code 2 and says why.
+ParsedCommandLine ParseCommandLine(int argc, const char* const* argv);
+
+}  // namespace server
