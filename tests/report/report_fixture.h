@@ -1,6 +1,7 @@
 #pragma once
 // What the report tests share: the error list and company data sets, a scratch folder, and
 // the poppler tools that read a PDF back (text, positions, fonts, pixels).
+#include <cairo.h>
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -91,7 +92,7 @@ class ScratchFolder {
 inline std::string Quote(const fs::path& path) { return "'" + path.string() + "'"; }
 
 // Standard output of a command; the test fails when the command fails.
-inline std::string Run(const std::string& command) {
+inline std::string RunCommand(const std::string& command) {
   std::string out;
   std::FILE* pipe = ::popen((command + " 2>/dev/null").c_str(), "r");
   if (pipe == nullptr) {
@@ -106,11 +107,17 @@ inline std::string Run(const std::string& command) {
   return out;
 }
 
-inline std::string PdfText(const fs::path& pdf) { return Run("pdftotext -layout " + Quote(pdf) + " -"); }
-inline std::string PdfFonts(const fs::path& pdf) { return Run("pdffonts " + Quote(pdf)); }
+inline std::string PdfText(const fs::path& pdf) {
+  return RunCommand("pdftotext -layout " + Quote(pdf) + " -");
+}
+// In the order the page draws its text: the layout mode reads "a < 0 & b" as "a<0&b".
+inline std::string PdfRawText(const fs::path& pdf) {
+  return RunCommand("pdftotext -raw " + Quote(pdf) + " -");
+}
+inline std::string PdfFonts(const fs::path& pdf) { return RunCommand("pdffonts " + Quote(pdf)); }
 
 inline int PdfPages(const fs::path& pdf) {
-  std::istringstream info(Run("pdfinfo " + Quote(pdf)));
+  std::istringstream info(RunCommand("pdfinfo " + Quote(pdf)));
   std::string line;
   while (std::getline(info, line))
     if (line.rfind("Pages:", 0) == 0) return std::stoi(line.substr(6));
@@ -125,7 +132,7 @@ struct Word {
 };
 
 inline std::vector<Word> PdfWords(const fs::path& pdf) {
-  const std::string html = Run("pdftotext -bbox " + Quote(pdf) + " -");
+  const std::string html = RunCommand("pdftotext -bbox " + Quote(pdf) + " -");
   std::vector<Word> words;
   int page = 0;
   std::size_t at = 0;
@@ -159,6 +166,70 @@ inline std::string ReadFile(const fs::path& path) {
 }
 
 constexpr double kPointsPerMm = 72.0 / 25.4;
+
+struct Rgb {
+  int red = -1, green = -1, blue = -1;
+  friend bool operator==(const Rgb&, const Rgb&) = default;
+};
+
+inline std::ostream& operator<<(std::ostream& out, const Rgb& c) {
+  return out << "rgb(" << c.red << ", " << c.green << ", " << c.blue << ")";
+}
+
+// The colour at a point (in points from the top left) of a page rendered by pdftoppm.
+inline Rgb PdfPixel(const fs::path& pdf, int page, double xPt, double yPt, int dpi = 60) {
+  const fs::path prefix = pdf.parent_path() / ("render-" + std::to_string(page));
+  RunCommand("pdftoppm -r " + std::to_string(dpi) + " -png -singlefile -f " + std::to_string(page) + " -l " +
+             std::to_string(page) + " " + Quote(pdf) + " " + Quote(prefix));
+  const fs::path png = prefix.string() + ".png";
+  cairo_surface_t* image = cairo_image_surface_create_from_png(png.c_str());
+  Rgb color;
+  const int x = static_cast<int>(xPt / 72 * dpi), y = static_cast<int>(yPt / 72 * dpi);
+  if (cairo_surface_status(image) == CAIRO_STATUS_SUCCESS && x < cairo_image_surface_get_width(image) &&
+      y < cairo_image_surface_get_height(image)) {
+    const unsigned char* data = cairo_image_surface_get_data(image);
+    const auto pixel =
+        *reinterpret_cast<const std::uint32_t*>(data + y * cairo_image_surface_get_stride(image) + x * 4);
+    color = Rgb{static_cast<int>((pixel >> 16) & 0xFF), static_cast<int>((pixel >> 8) & 0xFF),
+                static_cast<int>(pixel & 0xFF)};
+  }
+  cairo_surface_destroy(image);
+  return color;
+}
+
+// Loads a layout given as text.
+inline void LoadLayout(TReport& report, const std::string& json) {
+  std::istringstream in(json);
+  report.LoadFromStream(in);
+}
+
+// A small page with one stretching, splitting data band over "Log" (TXT_ERRO, tags on) and the
+// variable Who; objects may be added to the band through extraObjects.
+inline std::string MiniLayout(const std::string& bandFont = R"({"name": "Arial", "size": 10})",
+                              double pageHeight = 60) {
+  return R"({
+    "report": "Mini",
+    "page": {"width": 100, "height": )" +
+         std::to_string(pageHeight) + R"(, "margins": {"left": 5, "top": 5, "right": 5, "bottom": 5}},
+    "dataSets": ["Log"],
+    "variables": [{"category": "G", "names": ["Who"]}],
+    "bands": [
+      {"kind": "masterData", "name": "Rows", "dataSet": "Log", "height": 5, "stretch": true, "allowSplit": true,
+       "objects": [{"kind": "text", "name": "Row", "left": 0, "top": 0, "width": 90, "height": 5,
+                    "text": "[Log.\"TXT_ERRO\"]", "stretch": true, "htmlTags": true, "font": )" +
+         bandFont + R"(,
+                    "highlight": {"condition": "(<LINE> MOD 2)<>0", "fill": 15329769}}]}
+    ]
+  })";
+}
+
+inline std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  std::string line;
+  while (std::getline(in, line)) lines.push_back(line);
+  return lines;
+}
 
 inline void ExportPdf(TReport& report, const fs::path& pdf) {
   TPDFExport filter;
