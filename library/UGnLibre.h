@@ -1,13 +1,22 @@
 #pragma once
-// TDtmGnLibre: the suite's general library, one object per process module that every module
-// of the suite shares for its calendar, time, number and text services (and, as the module
-// grows, its error log, sequences, query helpers and geographic lookups).
+// TDtmGnLibre: the suite's general library, one data module per process module that every
+// module of the suite shares: its direct connection and error log, calendar, time, number and
+// text services (and, as the module grows, its sequences, query helpers and geographic lookups).
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
+#include "framework/SClientDataSet.h"
+#include "framework/SDatabase.h"
+#include "framework/SProvider.h"
+#include "framework/SQuery.h"
+#include "platform/data/client_data_set.h"
 #include "platform/ole/variant.h"
+#include "platform/rtl/text_file.h"
 #include "platform/rtl/types.h"
+#include "platform/vcl/data_module.h"
+#include "platform/vcl/db_grid.h"
 
 // Rounding direction of RedondearValor.
 enum TTipoRedondeo : std::uint8_t { trNormal = 0, trPorArriba = 1, trPorAbajo = 2 };
@@ -22,12 +31,154 @@ using TArrayPalabras = std::vector<rtl::String>;
 // whole module. A slot holds 0 until its stopwatch is first started and is never cleared.
 extern std::array<rtl::TDateTime, 5> gDtCronometros;
 
-// The general library data module. For now a plain object with a default constructor; it
-// becomes a data module with an owner once its data-access components arrive.
-class TDtmGnLibre {
+// The general library data module. The process module creates one, owned by the application
+// object; it holds its components (below, in their declared order) and the state of the current
+// error log and flag file.
+// Requires: used from one thread at a time (the UI thread in a process module).
+class TDtmGnLibre : public vcl::TDataModule {
  public:
-  TDtmGnLibre() = default;
+  // The components and fields start empty, false or zero; no connection is opened.
+  explicit TDtmGnLibre(vcl::TComponent* AOwner = nullptr);
+  ~TDtmGnLibre() override;
+  const char* ClassName() const noexcept override { return "TDtmGnLibre"; }
 
+  // ---- Components (data_module.cpp) -------------------------------------------------------
+  // Geographic lookups over GN_PAISE and GN_DIVIP.
+  const std::unique_ptr<framework::SClientDataSet> QryPais;
+  const std::unique_ptr<framework::SClientDataSet> QryDpto;
+  const std::unique_ptr<framework::SClientDataSet> QryMpio;
+  const std::unique_ptr<framework::SClientDataSet> QryLoca;
+  // The client-side error list: one field TXT_ERRO, text of 1024 characters.
+  const std::unique_ptr<data::TClientDataSet> CdsRptErrores;
+  // Staging of CopiarErrores: one memo field TEX_EROR.
+  const std::unique_ptr<data::TClientDataSet> CdsRptErrorAux;
+  // Free for users of the module.
+  const std::unique_ptr<framework::SQuery> QryTemporal;
+  // The GN_DLOGE rows of one company, log, user, program and thread.
+  const std::unique_ptr<framework::SQuery> QryInsGnDloge;
+  // The library's own direct connection; its parameters come from the connection definitions
+  // (ConectarDBGnLibre), its after-connect event is DBGnLibreAfterConnect.
+  const std::unique_ptr<framework::SDatabase> DBGnLibre;
+  // Appends an entry to an existing log row; its text is built by InicLog.
+  const std::unique_ptr<framework::SQuery> QryUpdGnDloge;
+  // The program code in the programs master GN_PROGR.
+  const std::unique_ptr<framework::SQuery> QryGnProgr;
+  // The server-side log rows the error report prints (provider "DtsPGnDloge").
+  const std::unique_ptr<framework::SClientDataSet> QryGnDloge;
+  // The cached error log: appended rows are inserts into GN_DLOGE when the cache is applied.
+  const std::unique_ptr<dac::TADQuery> QryInsGnDlogeCache;
+  // Counts the log rows of one identity (CONTEO).
+  const std::unique_ptr<framework::SQuery> QryGnDlogeCount;
+  // Inserts a new log row; its text is built by InicLog.
+  const std::unique_ptr<framework::SQuery> QryGnDlogeIns;
+
+ private:
+  bool gBoCacheLogErrores = false;  // the error log is in cached mode
+
+ public:
+  // ---- Fields: the state of the current error log and flag file ---------------------------
+  rtl::SmallInt gSmCodigoEmpresa = 0;  // company of the current log and of the error report
+  rtl::TextFile gTxArcErro;            // error text file written by GrabarTitulo; opened by its users
+  rtl::TextFile gTxArcBand;            // flag file
+  bool gBoBanderasAbierto = false;     // the flag file is open
+  bool gBoIndErro = false;             // an error was recorded since the last InicLog
+  bool gBoArchivoAbierto = false;      // kept for users of the module
+  std::unique_ptr<framework::SQuery> gQrTemporalB;  // work query of the flag file
+  framework::SProvider* gDtsProvider = nullptr;     // kept for users of the module
+  rtl::String gStCodUsua;        // user of the current log; set once, by the first initialisation
+  rtl::String gStCodProg;        // program of the current log, as the programs master spells it
+  rtl::String gStRptDefinicion;  // second header line of the error report
+  rtl::String gStTituloRpt;      // title of the error report
+  rtl::TDateTime gDtFecProc = 0;
+  rtl::Integer gInRmtLogP = 0;  // log number (RMT_LOGP): the session of the run
+  rtl::Integer gInRmtThrd = 0;  // thread number (RMT_THRD) within the log
+  ole::Variant gDataIB;         // work value of the flag file
+
+  // ---- Connection and settings file (data_module.cpp, settings.cpp) -----------------------
+  // After-connect event of DBGnLibre: on "MSSQL" (any letter case) "SET NOCOUNT OFF" then
+  // "SET DATEFORMAT dmy"; on "ORA" the Oracle date format; nothing on other drivers. A failing
+  // statement reaches whoever opened the connection.
+  void DBGnLibreAfterConnect(dac::TADConnection* Sender);
+  // DBGnLibre, connected. When it has no driver yet it first takes the definition of the
+  // session's connection alias; raises EDatabaseError when there is none, or when connecting fails.
+  framework::SDatabase& ConectarDBGnLibre();
+  // pDTFecha in the date-time format the database server expects, read from the settings file
+  // "C:\Tarvex\Version\Textos.ini". Raises "No se ha configurado un formato para fecha de
+  // servidor" when the format is missing or empty (a missing file included).
+  rtl::String FechaServidor(rtl::TDateTime pDTFecha) const;
+  // The configured SQL Server version; 65 when the file, the entry or a 16-bit number is missing.
+  // Never raises.
+  rtl::SmallInt VersionMSSQL() const;
+
+  // ---- Error log (error_log.cpp) -----------------------------------------------------------
+  // One log is identified by company, log number, user, program and thread; user and program
+  // compare without regard to letter case and trailing blanks. Directly, all entries of one
+  // identity go to one GN_DLOGE row, one per line; the first entry of a row keeps at most 1024
+  // characters, appended ones are whole. Every entry is cleaned of the drivers' tags first.
+
+  // Starts a log: leaves cached mode, keeps the first user code ever given, empties the
+  // client-side list, points every direct query at pDataBase and builds the append and insert
+  // statements for its driver. The program code (the host executable's name without ".exe"
+  // when empty) must be in the programs master, which gives its spelling; otherwise raises
+  // "Error al iniciar Log de Errores: El código de programa no ha sido encontrado en el maestro
+  // de programas.". Pending cached entries bound to another connection are applied to it before
+  // the cache changes connection, so none is lost. pStSqlQbe is not used.
+  void InicLog(const rtl::String& pStNomProg, rtl::SmallInt pSmCodigoEmpresa, rtl::Integer pInSessionID,
+               framework::SDatabase* pDataBase, const rtl::String& pStCodUsua, rtl::TDateTime pDtFecProc,
+               const rtl::String& pStSqlQbe, rtl::Integer pInThreadID);
+  // Resets the client-side list (creating it when needed), the error flag and cached mode only.
+  void InicLog();
+  // "<b>code:</b>  message": a numeric code without decimals or separators (007 gives 7),
+  // another as its text. Errors of the database reach the caller prefixed "Error GrabarLog: ".
+  void GrabarLog(const ole::Variant& pVaCodigo, const rtl::String& pStMenErro);
+  // The cleaned message alone, never shortened; errors as GrabarLog.
+  void GrabarLogQ2(const rtl::String& pStMenErro);
+  // One line to gTxArcErro: the message and a blank. Raises EInOutError when it is not open.
+  void GrabarTitulo(const rtl::String& pStMenErro);
+  // pDtHorFina = now; nothing is closed or written.
+  void CerrarLog(rtl::TDateTime pDtHorInic, rtl::TDateTime& pDtHorFina) const;
+  // Appends the TEX_EROR of each row of the XML data packet to the client-side list (cut to
+  // 1024 characters). A malformed packet, or one without TEX_EROR, raises EDatabaseError before
+  // any of its rows; rows copied by earlier calls stay.
+  void CopiarErrores(const rtl::String& pStErrores);
+
+  // ---- Cached and client-side error log (log_cache.cpp, client_error_list.cpp) ------------
+  // InicLog, then cached mode: each GrabarLog / GrabarLogQ2 entry becomes its own pending
+  // GN_DLOGE row, written every 50 entries and by AplicarLogCache. On "ORA" the entry number is
+  // written as 0; elsewhere the database numbers it.
+  void InicLogCache(const rtl::String& pStNomProg, rtl::SmallInt pSmCodigoEmpresa, rtl::Integer pInSessionID,
+                    framework::SDatabase* pDataBase, const rtl::String& pStCodUsua, rtl::TDateTime pDtFecProc,
+                    const rtl::String& pStSqlQbe, rtl::Integer pInThreadID);
+  // Writes the pending entries in one transaction: all of them, after which the cache is empty,
+  // or, when any row fails, none, and they all stay pending for the next application. Nothing
+  // to write needs no connection. Errors of the connection itself are raised, unprefixed.
+  void AplicarLogCache();
+  // Client-side list only: "<b>code:</b>  " and the cleaned message without surrounding blanks,
+  // cut to 1024 characters. Raises the data layer's error when the list was never created.
+  void GrabarLogCli(const ole::Variant& pVaCodigo, const rtl::String& pStMenErro);
+  // The cleaned message without surrounding blanks, cut to 1024 characters.
+  void GrabarLogQ2Cli(const rtl::String& pStMenErro);
+
+ private:
+  // ---- Error log internals (log_entry.cpp, error_log.cpp, log_cache.cpp, client_error_list.cpp)
+  static constexpr std::size_t kLongitudPrimeraEntrada = 1024;
+
+  // The message without the database drivers' tags ("[Microsoft]", "dbo." ...), compared
+  // without regard to letter case; nothing else changes.
+  rtl::String LimpiarMensaje(const rtl::String& pStMensaje) const;
+  rtl::String CodigoComoTexto(const ole::Variant& pVaCodigo) const;
+  static rtl::String EntradaConCodigo(const rtl::String& pStCodigo, const rtl::String& pStMensaje);
+  static rtl::String PrimerosCaracteres(const rtl::String& pStTexto);
+  void PrepararListaErrores();
+  void AgregarALista(const rtl::String& pStEntrada);
+  // Appends to the identity's row, or inserts one holding pStPrimeraEntrada.
+  void GrabarEnTabla(const rtl::String& pStEntrada, const rtl::String& pStPrimeraEntrada);
+  void AgregarACache(const rtl::String& pStEntrada);
+  void ConectarCache(framework::SDatabase* pDataBase);
+  // The module's direct queries, in declared order.
+  std::array<dac::TADQuery*, 7> ConsultasDirectas() const;
+
+ public:
   // ---- Calendar arithmetic (calendar.cpp) -------------------------------------------------
   // Two calendars: the actual one and the commercial one of twelve 30-day months. Dates are
   // split and built with the platform's Gregorian routines; the commercial rules and
@@ -154,4 +305,54 @@ class TDtmGnLibre {
   // True when the file exists and cannot be opened for reading and writing exclusively (held
   // open elsewhere, read-only, not writable for this user); false for a missing file.
   bool ArchivoenUso(const rtl::String& pStFileName) const;
+
+  // ---- Flag log (flags.cpp) ---------------------------------------------------------------
+  // Order: InicLog, InicBanderas, GenerarBandera any number of times, CerrarBanderas. Each flag
+  // is one line of the flag file and one GN_DLOGF row written through DBGnLibre.
+
+  // Creates the file's folder, points every SQuery of the module at pDataBase, makes the flag
+  // query on DBGnLibre, takes the program (the executable's name without ".exe") and the user
+  // only where none is set yet, the process date always, and the numbering request gDataIB for
+  // the current company. Then opens the flag file for appending (UTF-8, created when missing)
+  // and sets gBoBanderasAbierto; a file that cannot be opened raises EInOutError.
+  void InicBanderas(const rtl::String& pStArchivoBanderas, framework::SDatabase* pDataBase,
+                    const rtl::String& pStCodUsua, rtl::TDateTime pDtFecProc);
+  // Writes the message as one line (EInOutError, and no row, when the file is not open or the
+  // write fails), then inserts its GN_DLOGF row numbered by GenerarRMT. Database errors reach
+  // the caller; a number already taken then stays unused.
+  void GenerarBandera(const rtl::String& pStMenBand);
+  // Closes the flag file when open (EInOutError when that fails, before anything is reset),
+  // then clears gBoBanderasAbierto and releases the flag query. The times are not used.
+  void CerrarBanderas(rtl::TDateTime pDtHorInic, rtl::TDateTime pDtHorFina);
+
+  // ---- Record-number sequence (sequence.cpp) ----------------------------------------------
+  // The next number of the column pDataIn[2] of the table pDataIn[1] for the company pDataIn[0]:
+  // one more than the larger of the GN_CORMT counter and the column's maximum for the company,
+  // stored in GN_CORMT before it returns. One atomic step on DBGnLibre, so concurrent callers
+  // never get the same number. Table and column must be plain identifiers (letters, digits,
+  // "_"): otherwise an error before any SQL runs, as is the variant error of a short or
+  // unconvertible request. A failing call leaves GN_CORMT unchanged.
+  rtl::Integer GenerarRMT(const ole::Variant& pDataIn);
+
+  // ---- Query helpers (query_helpers.cpp) --------------------------------------------------
+  // ReConsultar runs the data set again when forced, when it is closed, or unless the values
+  // match (some values, each neither Empty nor Null and equal to the parameter at its place).
+  // Values are assigned by position by the parameter's declared type (Empty and Null skipped);
+  // an input parameter still null then raises "No se ha asignado el parámetro %d de la
+  // consulta %s" (position from 1, the data set's name). Every failure leaves the data set
+  // closed. An open data set with records ends on its first record.
+  void ReConsultar(framework::SClientDataSet& pDataSet, const std::vector<ole::Variant>& pVrValores);
+  void ReConsultar(framework::SQuery& pDataSet, const std::vector<ole::Variant>& pVrValores);
+  void ReConsultar(framework::SClientDataSet& pDataSet, const std::vector<ole::Variant>& pVrValores,
+                   bool pBoForzar);
+  void ReConsultar(framework::SQuery& pDataSet, const std::vector<ole::Variant>& pVrValores, bool pBoForzar);
+  // The command text from its first "WHERE" (any case) to its end, or to just before the blank
+  // ahead of the first "GROUP BY" or "ORDER BY"; empty without "WHERE". Plain text search.
+  rtl::String SentenciaWhere(const framework::SClientDataSet& pQry) const;
+  // Closes the query, cuts its text before the first "ORDER BY" (into one line), adds the line
+  // " ORDER BY <pStFiltro>" unless pStFiltro is blank, and opens it again.
+  void VerOrden(framework::SQuery& pQuery, const rtl::String& pStFiltro);
+  // Position from 0 of the first column showing NomCampo (same letter case); past the last
+  // column the column list's index error.
+  rtl::Integer NumeroColumna(const vcl::TDBGrid& Grilla, const rtl::String& NomCampo) const;
 };
