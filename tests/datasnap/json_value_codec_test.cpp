@@ -1,0 +1,165 @@
+// Values of the wire protocol: every tag round trips exactly, and malformed values are clear
+// errors naming where they are.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <limits>
+#include <string>
+
+#include "ole/variant_test_support.h"
+#include "platform/datasnap/json_codec.h"
+#include "same_variant.h"
+
+namespace datasnap {
+namespace {
+
+using ole::Variant;
+using ::testing::HasSubstr;
+using ::testing::StartsWith;
+
+struct TagCase {
+  const char* name;
+  Variant value;
+  std::string json;
+  friend void PrintTo(const TagCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class ValueTag : public ::testing::TestWithParam<TagCase> {};
+
+TEST_P(ValueTag, EncodesAsDocumentedAndDecodesToTheSameTypeAndValue) {
+  const TagCase& c = GetParam();
+  EXPECT_EQ(EncodeValue(c.value), c.json);
+  const Variant back = DecodeValue(c.json);
+  EXPECT_TRUE(datasnap_test::SameVariant(back, c.value)) << ::testing::PrintToString(back);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EveryTag, ValueTag,
+    ::testing::Values(
+        TagCase{"empty", Variant(), R"({"t":"empty"})"}, TagCase{"null", Variant::Null(), R"({"t":"null"})"},
+        TagCase{"i2", Variant(rtl::SmallInt{-32768}), R"({"t":"i2","v":-32768})"},
+        TagCase{"i4", Variant(rtl::Integer{2147483647}), R"({"t":"i4","v":2147483647})"},
+        TagCase{"i8", Variant(rtl::Int64{-9223372036854775807 - 1}),
+                R"({"t":"i8","v":-9223372036854775808})"},
+        TagCase{"r8", Variant(0.1), R"({"t":"r8","v":0.1})"},
+        TagCase{"cy", Variant(rtl::Currency{123400}), R"({"t":"cy","v":"12.3400"})"},
+        TagCase{"cyNegativeFraction", Variant(rtl::Currency{-5}), R"({"t":"cy","v":"-0.0005"})"},
+        TagCase{"cyMost", Variant(rtl::Currency{std::numeric_limits<rtl::Int64>::max()}),
+                R"({"t":"cy","v":"922337203685477.5807"})"},
+        TagCase{"cyLeast", Variant(rtl::Currency{std::numeric_limits<rtl::Int64>::min()}),
+                R"({"t":"cy","v":"-922337203685477.5808"})"},
+        TagCase{"date", ole::VarFromDateTime(45291.5), R"({"t":"date","v":45291.5})"},
+        TagCase{"bool", Variant(true), R"({"t":"bool","v":true})"},
+        TagCase{"str", Variant(u"Liquidación \"ñ\"\n€𝄞"),
+                "{\"t\":\"str\",\"v\":\"Liquidación \\\"ñ\\\"\\n€𝄞\"}"},
+        TagCase{"array", ole::VarArrayOf({Variant(rtl::Integer{1}), Variant(u"a"), Variant::Null()}),
+                R"({"t":"array","v":[{"t":"i4","v":1},{"t":"str","v":"a"},{"t":"null"}]})"},
+        TagCase{"emptyArray", ole::VarArrayOf(std::vector<Variant>{}), R"({"t":"array","v":[]})"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ValueCodec, DoublesRoundTripBitForBit) {
+  for (double d : {1.0 / 3.0, -0.0, 5e-324, 1.7976931348623157e308, 45356.588299})
+    EXPECT_EQ(DecodeValue(EncodeValue(Variant(d))).AsDouble(), d);
+  EXPECT_TRUE(std::signbit(DecodeValue(EncodeValue(Variant(-0.0))).AsDouble()));
+}
+
+TEST(ValueCodec, NestedArraysKeepTheirShapeButTravelIndexedFromZero) {
+  Variant inner = ole::VarArrayCreate(1, 2);
+  inner[1] = Variant(u"x");
+  inner[2] = ole::VarArrayOf({Variant(rtl::SmallInt{3})});
+  const Variant back = DecodeValue(EncodeValue(ole::VarArrayOf({inner, Variant(false)})));
+  ASSERT_EQ(ole::VarArrayHighBound(back), 1);
+  EXPECT_EQ(ole::VarArrayLowBound(back[0]), 0);
+  EXPECT_EQ(back[0][0].AsString(), u"x");
+  EXPECT_TRUE(datasnap_test::SameVariant(back[0][1][0], Variant(rtl::SmallInt{3})));
+}
+
+TEST(ValueCodec, DecodesLenientlyOnlyWhereNumbersAllowIt) {
+  // An integral JSON number is a fine real or date; a currency needs no trailing zeros.
+  EXPECT_TRUE(datasnap_test::SameVariant(DecodeValue(R"({"t":"r8","v":3})"), Variant(3.0)));
+  EXPECT_TRUE(
+      datasnap_test::SameVariant(DecodeValue(R"({"t":"date","v":45291})"), ole::VarFromDateTime(45291)));
+  EXPECT_TRUE(
+      datasnap_test::SameVariant(DecodeValue(R"({"t":"cy","v":"-12.3"})"), Variant(rtl::Currency{-123000})));
+  EXPECT_TRUE(
+      datasnap_test::SameVariant(DecodeValue(R"({"t":"cy","v":"7"})"), Variant(rtl::Currency{70000})));
+}
+
+Variant NestedArrays(int levels) {
+  Variant v(rtl::Integer{1});
+  for (int i = 0; i < levels; ++i) v = ole::VarArrayOf({v});
+  return v;
+}
+
+TEST(ValueCodec, ArraysNestUpToTheLimitAndNoFurther) {
+  EXPECT_NO_THROW(DecodeValue(EncodeValue(NestedArrays(kMaxValueNesting))));
+  EXPECT_THAT(ErrorOf([] { EncodeValue(NestedArrays(kMaxValueNesting + 1)); }),
+              StartsWith("EProtocolError: Valor no transmisible"));
+  std::string deep = R"({"t":"i4","v":1})";
+  for (int i = 0; i <= kMaxValueNesting; ++i) deep = R"({"t":"array","v":[)" + deep + "]}";
+  EXPECT_THAT(ErrorOf([&] { DecodeValue(deep); }), HasSubstr("anidadas en más de 32 niveles"));
+}
+
+TEST(ValueCodec, NonFiniteRealsCannotTravel) {
+  for (double d : {std::numeric_limits<double>::infinity(), std::numeric_limits<double>::quiet_NaN()}) {
+    EXPECT_THAT(ErrorOf([&] { EncodeValue(Variant(d)); }),
+                StartsWith("EProtocolError: Valor no transmisible"));
+    EXPECT_THAT(ErrorOf([&] { EncodeValue(ole::VarFromDateTime(d)); }), StartsWith("EProtocolError:"));
+  }
+}
+
+struct MalformedCase {
+  const char* name;
+  std::string json;
+  const char* says;
+  friend void PrintTo(const MalformedCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class MalformedValue : public ::testing::TestWithParam<MalformedCase> {};
+
+TEST_P(MalformedValue, IsAProtocolErrorSayingWhatAndWhere) {
+  const std::string error = ErrorOf([&] { DecodeValue(GetParam().json); });
+  EXPECT_THAT(error, StartsWith("EProtocolError: Mensaje mal formado: "));
+  EXPECT_THAT(error, HasSubstr(GetParam().says));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, MalformedValue,
+    ::testing::Values(
+        MalformedCase{"notJson", "{\"t\":", "no es JSON válido"},
+        MalformedCase{"emptyBody", "", "no es JSON válido"},
+        MalformedCase{"notAnObject", "[1]", "se esperaba un objeto"},
+        MalformedCase{"noTag", R"({"v":1})", "falta el miembro \"t\""},
+        MalformedCase{"tagNotText", R"({"t":4,"v":1})", "t: se esperaba un texto"},
+        MalformedCase{"unknownTag", R"({"t":"i16","v":1})", "etiqueta desconocida \"i16\""},
+        MalformedCase{"missingPayload", R"({"t":"i4"})", "falta el miembro \"v\""},
+        MalformedCase{"payloadOnNull", R"({"t":"null","v":0})", "no lleva \"v\""},
+        MalformedCase{"extraMember", R"({"t":"i4","v":1,"x":2})", "miembros de más"},
+        MalformedCase{"i2TooBig", R"({"t":"i2","v":32768})",
+                      "v: 32768 fuera del rango de un entero de 16 bits"},
+        MalformedCase{"i2TooSmall", R"({"t":"i2","v":-32769})", "fuera del rango"},
+        MalformedCase{"i4TooBig", R"({"t":"i4","v":2147483648})", "fuera del rango de un entero de 32 bits"},
+        MalformedCase{"i8TooBig", R"({"t":"i8","v":9223372036854775808})", "fuera del rango"},
+        MalformedCase{"i4Fraction", R"({"t":"i4","v":1.5})", "se esperaba un entero"},
+        MalformedCase{"i4AsText", R"({"t":"i4","v":"1"})", "se esperaba un entero"},
+        MalformedCase{"r8AsText", R"({"t":"r8","v":"1.5"})", "se esperaba un número"},
+        MalformedCase{"r8Overflow", R"({"t":"r8","v":1e400})", "number overflow"},
+        MalformedCase{"dateOutOfRange", R"({"t":"date","v":3000000})", "fecha fuera de rango"},
+        MalformedCase{"cyAsNumber", R"({"t":"cy","v":12.34})", "se esperaba un texto decimal"},
+        MalformedCase{"cyFivePlaces", R"({"t":"cy","v":"1.00001"})", "moneda no válida"},
+        MalformedCase{"cyExponent", R"({"t":"cy","v":"1e3"})", "moneda no válida"},
+        MalformedCase{"cyPlus", R"({"t":"cy","v":"+1"})", "moneda no válida"},
+        MalformedCase{"cyBareDot", R"({"t":"cy","v":"1."})", "moneda no válida"},
+        MalformedCase{"cyOverflow", R"({"t":"cy","v":"922337203685477.5808"})", "moneda no válida"},
+        MalformedCase{"boolAsNumber", R"({"t":"bool","v":1})", "se esperaba un booleano"},
+        MalformedCase{"strAsNumber", R"({"t":"str","v":1})", "se esperaba un texto"},
+        MalformedCase{"arrayNotList", R"({"t":"array","v":{}})", "se esperaba una lista"},
+        MalformedCase{"badElement", R"({"t":"array","v":[{"t":"i4","v":1},{"t":"i2","v":99999}]})",
+                      "v[1].v: 99999 fuera del rango"},
+        MalformedCase{"loneSurrogate", R"({"t":"str","v":"\ud800"})", "no es JSON válido"},
+        MalformedCase{"badUtf8", "{\"t\":\"str\",\"v\":\"\xC3\x28\"}", "no es JSON válido"},
+        MalformedCase{"documentTooDeep", std::string(100000, '['), "anidamiento de más de"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace datasnap
