@@ -45,10 +45,6 @@ std::string TokenOf(const httplib::Request& req, httplib::Response& res) {
 
 }  // namespace
 
-bool IsLoopbackHost(std::string_view host) noexcept {
-  return host == "localhost" || host == "::1" || host == "[::1]" || host.starts_with("127.");
-}
-
 struct HttpService::Impl {
   AppServerCore& core;
   HttpServiceOptions options;

@@ -48,7 +48,4 @@ class HttpService {
   int port_ = 0;
 };
 
-// True for 127.0.0.0/8, ::1 and "localhost".
-bool IsLoopbackHost(std::string_view host) noexcept;
-
 }  // namespace server

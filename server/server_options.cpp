@@ -2,7 +2,7 @@
 
 #include <CLI/CLI.hpp>
 
-#include "server/http_service.h"
+#include <sstream>
 
 namespace server {
 namespace {
@@ -22,6 +22,10 @@ bool SplitListen(const std::string& text, std::string& host, int& port) {
 }
 
 }  // namespace
+
+bool IsLoopbackHost(std::string_view host) noexcept {
+  return host == "localhost" || host == "::1" || host.starts_with("127.");
+}
 
 ParsedCommandLine ParseCommandLine(int argc, const char* const* argv) {
   ParsedCommandLine parsed;

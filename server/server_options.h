@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <optional>
 #include <string>
-#include <vector>
+#include <string_view>
 
 namespace server {
 
@@ -29,5 +29,8 @@ struct ParsedCommandLine {
 // Reads argv. Listening on a host other than loopback needs --tls-cert and --tls-key, or an
 // explicit --insecure; a command line that breaks a rule gives exit code 2 and says why.
 ParsedCommandLine ParseCommandLine(int argc, const char* const* argv);
+
+// True for 127.0.0.0/8, ::1 and "localhost".
+bool IsLoopbackHost(std::string_view host) noexcept;
 
 }  // namespace server
