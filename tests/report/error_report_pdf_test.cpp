@@ -150,7 +150,8 @@ TEST_F(ErrorReportPdf, EmptyClientListPrintsNoLine) {
                                       "Liquidación de insignias Hora: 14:07:09", "20:  Error del servidor",
                                       "21:  Otro", "Tarvex: ZInsCalc Usuario: ADMIN"}));
   // The server's first row starts right under the header.
-  const Word* first = FindWord(PdfWords(pdf_), "20:");
+  const auto words = PdfWords(pdf_);
+  const Word* first = FindWord(words, "20:");
   ASSERT_NE(first, nullptr);
   EXPECT_NEAR(first->yMin / kPointsPerMm, 10 + 25 + 0.3, 0.5);
 }
