@@ -29,13 +29,11 @@ void RoundTrip(std::string_view bytes, Decode decode, Encode encode) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);
   RoundTrip(bytes, datasnap::DecodeValue, datasnap::EncodeValue);
-  RoundTrip(bytes, datasnap::DecodeCallAnswer, [](const datasnap::CallAnswer& a) {
-    return datasnap::EncodeCallAnswer(a.result, a.args);
-  });
+  RoundTrip(bytes, datasnap::DecodeCallAnswer,
+            [](const datasnap::CallAnswer& a) { return datasnap::EncodeCallAnswer(a.result, a.args); });
   RoundTrip(bytes, datasnap::DecodeDataPacket, datasnap::EncodeDataPacket);
-  RoundTrip(bytes, datasnap::DecodeCallRequest, [](const datasnap::CallRequest& r) {
-    return datasnap::EncodeCallRequest(r.method, r.args);
-  });
+  RoundTrip(bytes, datasnap::DecodeCallRequest,
+            [](const datasnap::CallRequest& r) { return datasnap::EncodeCallRequest(r.method, r.args); });
   RoundTrip(bytes, datasnap::DecodeRecordsRequest, [](const datasnap::RecordsRequest& r) {
     return datasnap::EncodeRecordsRequest(r.provider, r.commandText, r.params);
   });
