@@ -21,6 +21,8 @@ constexpr char kRecordsPath[] = "/ds/v1/records";
 constexpr char kDisconnectPath[] = "/ds/v1/disconnect";
 constexpr std::size_t kMaxTokenLength = 512;
 
+enum class Request { Connect, Call, Disconnect };
+
 std::optional<double> PositiveSetting(const char* name) {
   const char* text = std::getenv(name);
   if (text == nullptr || *text == '\0') return std::nullopt;
@@ -94,11 +96,18 @@ struct HttpAppServer::Impl {
     // One request per TCP connection: a kept-alive socket the server has just closed could
     // fail a call that must not be sent twice.
     client.set_keep_alive(false);
-    SetTimeout(client, options.connectTimeout, options.readTimeout);
+  }
+
+  // Opening and ending a session are short: a server that takes the connection but does not
+  // answer must not hold the caller for a whole run's timeout.
+  std::chrono::milliseconds SessionTimeout() const {
+    return std::min(options.readTimeout, std::max(options.connectTimeout, std::chrono::milliseconds(30000)));
   }
 
   // Sends one request and gives the body of a 200 answer. Every transport failure raises.
-  std::string Post(const char* path, std::string body, bool connecting) {
+  std::string Post(const char* path, std::string body, Request kind) {
+    SetTimeout(client, options.connectTimeout,
+               kind == Request::Call ? options.readTimeout : SessionTimeout());
     httplib::Request request;
     request.method = "POST";
     request.path = path;
@@ -131,8 +140,9 @@ struct HttpAppServer::Impl {
                                u" supera el límite de " + rtl::FromUtf8(std::to_string(options.maxPayload)) +
                                u" bytes");
     if (!sent) {
-      const rtl::String lead = connecting ? u"No se pudo conectar con el servidor de aplicaciones "
-                                          : u"Se perdió la conexión con el servidor de aplicaciones ";
+      const rtl::String lead = kind == Request::Connect
+                                   ? u"No se pudo conectar con el servidor de aplicaciones "
+                                   : u"Se perdió la conexión con el servidor de aplicaciones ";
       throw rtl::EOleException(lead + rtl::FromUtf8(text) + u": " + Describe(error));
     }
     if (response.status == 200) return received;
@@ -187,7 +197,8 @@ HttpAppServer::HttpAppServer(rtl::StringView computerName, rtl::StringView progI
                              HttpOptions options)
     : impl_(std::make_unique<Impl>(ParseServerAddress(computerName), options)) {
   const std::string body = impl_->Post(
-      kConnectPath, EncodeConnectRequest(ConnectRequest{rtl::String(progId), rtl::String(classId)}), true);
+      kConnectPath, EncodeConnectRequest(ConnectRequest{rtl::String(progId), rtl::String(classId)}),
+      Request::Connect);
   std::string token = impl_->Answer([&] { return DecodeConnectAnswer(body); });
   if (!IsPlainToken(token))
     throw EProtocolError(u"Respuesta no válida del servidor de aplicaciones " + rtl::FromUtf8(impl_->text) +
@@ -200,7 +211,7 @@ HttpAppServer::~HttpAppServer() { Disconnect(); }
 ole::Variant HttpAppServer::Invoke(const rtl::String& method, std::span<ole::Variant> args) {
   impl_->CheckOpen();
   const std::span<const ole::Variant> sent(args.data(), args.size());
-  const std::string body = impl_->Post(kCallPath, EncodeCallRequest(method, sent), false);
+  const std::string body = impl_->Post(kCallPath, EncodeCallRequest(method, sent), Request::Call);
   CallAnswer answer = impl_->Answer([&] {
     CallAnswer a = DecodeCallAnswer(body);
     if (a.args.size() != args.size())
@@ -216,16 +227,14 @@ data::DataPacket HttpAppServer::GetRecords(const rtl::String& provider, const rt
                                            const data::TParams& params) {
   impl_->CheckOpen();
   const std::string body =
-      impl_->Post(kRecordsPath, EncodeRecordsRequest(provider, commandText, params), false);
+      impl_->Post(kRecordsPath, EncodeRecordsRequest(provider, commandText, params), Request::Call);
   return impl_->Answer([&] { return DecodeDataPacket(body); });
 }
 
 void HttpAppServer::Disconnect() noexcept {
   if (impl_->token.empty()) return;
   try {
-    // A server that is gone must not hold the caller up for a whole read timeout.
-    SetTimeout(impl_->client, impl_->options.connectTimeout, impl_->options.connectTimeout);
-    impl_->Post(kDisconnectPath, EncodeEmptyObject(), false);
+    impl_->Post(kDisconnectPath, EncodeEmptyObject(), Request::Disconnect);
   } catch (...) {
   }
   impl_->token.clear();
