@@ -1,0 +1,92 @@
+#pragma once
+// The host framework's base form of a process module: the frame a process form derives from,
+// with its scroll area, button panel, notes, company selector, query-by-example button, grid
+// data source and application-server connection. Its creation handler connects to the
+// application server, logs in with the session's credentials and fills the session globals.
+#include <memory>
+
+#include "framework/SClientDataSet.h"
+#include "framework/SDCOMConnection.h"
+#include "framework/ZNotas.h"
+#include "framework/ZSDBQbe.h"
+#include "framework/ZsCmbCodigo.h"
+#include "framework/api.h"
+#include "platform/data/data_source.h"
+#include "platform/datasnap/apartment.h"
+#include "platform/rtl/types.h"
+#include "platform/vcl/bit_btn.h"
+#include "platform/vcl/form.h"
+#include "platform/vcl/label.h"
+#include "platform/vcl/panel.h"
+#include "platform/vcl/scroll_box.h"
+
+namespace framework {
+
+// Requires: created, used and freed on the UI thread; the form keeps that thread's apartment
+// initialised for its life.
+class FRAMEWORK_API TFrmFormaProcesos : public vcl::TForm {
+ public:
+  // Builds the components (in the layout below) and binds OnCreate, OnResize and the company
+  // selector's change to FormCreate, FormResize and cmbEmpresaChange; nothing is connected.
+  explicit TFrmFormaProcesos(vcl::TComponent* AOwner);
+  ~TFrmFormaProcesos() override;
+  const char* ClassName() const noexcept override { return "TFrmFormaProcesos"; }
+
+  // Creation handler, run by OnCreate. A derived form overrides it and calls it where its own
+  // creation needs it. In this order: connects DCOMCnction (protocol "DCOM": the computer
+  // gStParSrv and gStServerGUID/gStServerName; otherwise the local server gStServerGUIDNet/
+  // gStServerNameNet with gStPublicKeyToken, then Set_Appserver(gStProtocolo, gStParSrv));
+  // logs in with ProgramLogin on gStParUsu/gStParPas; fills gStCodiUsua, gStPassUsua,
+  // gStTipoUsuario, gInSessionID, gStDirIP and gStCodiEmpr (gStParEmp, else the user's first
+  // company); fills cmbEmpresa from the user's companies and selects the current one; sets
+  // the application's tag to the current company. A refused login raises rtl::Exception
+  // "Error al iniciar sesión: <server's text>"; connection and provider errors reach the
+  // caller as they come. Either way the form's creation fails with the error.
+  virtual void FormCreate(vcl::TObject* Sender);
+  // Lays out the scroll area over the client area below the notes and keeps the button panel
+  // inside it.
+  virtual void FormResize(vcl::TObject* Sender);
+  // Makes the company chosen in cmbEmpresa current: the application's tag, gStCodiEmpr and
+  // the company query's current row. A selector with no choice changes nothing.
+  virtual void cmbEmpresaChange(vcl::TObject* Sender);
+
+  // The client height, then the client width and height, as the host asks for them.
+  void CambiarAltura(rtl::Integer pInAltura);
+  void CambiarTamano(rtl::Integer pInAncho, rtl::Integer pInAltura);
+
+  // The current company as the application's tag holds it.
+  rtl::SmallInt CodigoEmpresa() const;
+
+  // ---- Components (owned by the form) --------------------------------------------------------
+  TZNotas* ZNotas1 = nullptr;         // top strip with the form's title (TituloForma)
+  vcl::TLabel* LblEmpresa = nullptr;  // caption "Empresa" before the selector
+  // The companies of the user: name shown, code kept. It is the inherited control a process
+  // form disables with its own selection controls while a run lasts.
+  TZsCmbCodigo* cmbEmpresa = nullptr;
+  vcl::TPanel* PnlEmpresa = nullptr;       // bar under the notes with the company selector
+  vcl::TScrollBox* ScBFrm = nullptr;       // the process form puts its controls here
+  vcl::TPanel* PnlOkCancel = nullptr;      // button panel inside ScBFrm
+  vcl::TBitBtn* BitBtnAcepta = nullptr;    // start button
+  TZSDBQbe* ZSDBQbe1 = nullptr;            // query-by-example button
+  vcl::TBitBtn* BitBtnAyuda = nullptr;     // help
+  vcl::TBitBtn* BitBtnCancela = nullptr;   // cancel
+  SDCOMConnection* DCOMCnction = nullptr;  // the form's application-server connection
+  // The provider QryGnEmpre reads the user's companies through.
+  static constexpr const rtl::Char* kCompanyProvider = u"DtsPGnEmpre";
+  // The grid's data source; the process form sets its data set.
+  const std::unique_ptr<data::TDataSource> DtsFrm;
+  // The user's companies (provider "DtsPGnEmpre"): COD_EMPR, NOM_EMPR, NIT_EMPR, PAI_EMPR,
+  // BMP_REPO; after creation its current row is the current company.
+  const std::unique_ptr<SClientDataSet> QryGnEmpre;
+
+ private:
+  void Layout();
+  void ConnectToServer();
+  void Login();
+  void FillCompanies();
+  void MakeCompanyCurrent(rtl::SmallInt company);
+
+  datasnap::TCoInitializer apartment_;  // outlives the components, DCOMCnction among them
+};
+
+}  // namespace framework
