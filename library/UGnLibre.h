@@ -122,7 +122,8 @@ class TDtmGnLibre : public vcl::TDataModule {
   // when empty) must be in the programs master, which gives its spelling; otherwise raises
   // "Error al iniciar Log de Errores: El código de programa no ha sido encontrado en el maestro
   // de programas.". Pending cached entries bound to another connection are applied to it before
-  // the cache changes connection, so none is lost. pStSqlQbe is not used.
+  // the cache changes connection, so none is lost; when they cannot be written the cache stays
+  // on its connection and InicLog raises EDatabaseError. pStSqlQbe is not used.
   void InicLog(const rtl::String& pStNomProg, rtl::SmallInt pSmCodigoEmpresa, rtl::Integer pInSessionID,
                framework::SDatabase* pDataBase, const rtl::String& pStCodUsua, rtl::TDateTime pDtFecProc,
                const rtl::String& pStSqlQbe, rtl::Integer pInThreadID);

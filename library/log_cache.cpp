@@ -2,6 +2,8 @@
 // written in batches.
 #include "library/UGnLibre.h"
 #include "platform/rtl/datetime.h"
+#include "platform/rtl/exceptions.h"
+#include "platform/rtl/numbers.h"
 
 namespace {
 
@@ -24,10 +26,19 @@ void TDtmGnLibre::InicLogCache(const rtl::String& pStNomProg, rtl::SmallInt pSmC
 
 void TDtmGnLibre::ConectarCache(framework::SDatabase* pDataBase) {
   // Changing the connection closes the cache, which would drop entries still pending: they are
-  // written first to the connection they were collected for.
-  if (QryInsGnDlogeCache->Connection() != pDataBase && QryInsGnDlogeCache->ChangeCount() > 0)
+  // written first to the connection they were collected for, and when that fails the cache stays
+  // there, entries and all.
+  dac::TADQuery& cache = *QryInsGnDlogeCache;
+  if (cache.Connection() != pDataBase && cache.ChangeCount() > 0) {
     AplicarLogCache();
-  QryInsGnDlogeCache->SetConnection(pDataBase);
+    if (cache.ChangeCount() > 0) {
+      const rtl::String causa =
+          cache.ApplyErrors().empty() ? rtl::String() : u": " + cache.ApplyErrors().front();
+      throw rtl::EDatabaseError(u"Error al iniciar Log de Errores: " + rtl::IntToStr(cache.ChangeCount()) +
+                                u" entradas del log en caché no se pudieron grabar" + causa);
+    }
+  }
+  cache.SetConnection(pDataBase);
 }
 
 void TDtmGnLibre::AgregarACache(const rtl::String& pStEntrada) {

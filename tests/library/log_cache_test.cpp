@@ -143,6 +143,25 @@ TEST_P(LogCache, PendingEntriesAreWrittenBeforeTheCacheMovesToAnotherConnection)
   EXPECT_EQ(lib.QryInsGnDlogeCache->Connection(), other.get());
 }
 
+TEST_P(LogCache, PendingEntriesThatCannotBeWrittenKeepTheCacheWhereItIs) {
+  RejectMarkedRows();
+  TDtmGnLibre lib;
+  InicCache(lib);
+  lib.GrabarLogQ2(u"RECHAZAR");
+  const auto other = NewDatabase();
+  try {
+    lib.InicLog(u"ZInsCalc", 1, 77, other.get(), u"demo", kFecProc, u"", 0);
+    FAIL() << "no error";
+  } catch (const rtl::EDatabaseError& e) {
+    EXPECT_NE(e.Message().find(u"fila rechazada"), std::u16string::npos) << e.what();
+  }
+  EXPECT_EQ(lib.QryInsGnDlogeCache->ChangeCount(), 1);
+  EXPECT_EQ(lib.QryInsGnDlogeCache->Connection(), database_.get());
+  AcceptAllRows();
+  lib.AplicarLogCache();
+  EXPECT_EQ(LogTexts(), Texts{u"RECHAZAR"});
+}
+
 TEST_P(LogCache, ErrorsReachTheCallerWithoutPrefix) {
   TDtmGnLibre lib;
   InicCache(lib);
