@@ -21,7 +21,7 @@ using ole::Variant;
 using ::testing::HasSubstr;
 
 constexpr char16_t kProgId[] = u"ZRegTest.Server";
-constexpr char16_t kClassId[] = u"{11111111-2222-3333-4444-555555555555}";
+constexpr char16_t kClassId[] = u"{1111AAAA-2222-3333-4444-5555BBBB5555}";
 
 class Registered : public ::testing::Test {
  protected:
@@ -38,8 +38,8 @@ class Registered : public ::testing::Test {
 TEST_F(Registered, EitherIdentifierFindsTheClassInAnyLetterCase) {
   for (auto [prog, cls] : {std::pair<rtl::StringView, rtl::StringView>{kProgId, kClassId},
                            {u"zregtest.SERVER", u""},
-                           {u"", u"{11111111-2222-3333-4444-555555555555}"},
-                           {u"", u"{11111111-2222-3333-4444-555555555555}"}}) {
+                           {u"", u"{1111aaaa-2222-3333-4444-5555bbbb5555}"},
+                           {u"ZREGTEST.server", u"{1111AAAA-2222-3333-4444-5555bbbb5555}"}}) {
     auto object = ClassRegistry::CreateObject(u"", prog, cls);
     Variant x(u"eco");
     EXPECT_EQ(Invoke(*object, u"Echo", {&x}).AsString(), u"eco");
