@@ -15,11 +15,6 @@ std::unique_ptr<T> Componente(const char16_t* nombre) {
   return componente;
 }
 
-void AsignarLineas(dac::TADQuery& query, std::initializer_list<rtl::StringView> lineas) {
-  query.SQL().Clear();
-  for (const auto linea : lineas) query.SQL().Add(linea);
-}
-
 }  // namespace
 
 TDtmGnLibre::TDtmGnLibre(vcl::TComponent* AOwner)
@@ -57,38 +52,39 @@ TDtmGnLibre::TDtmGnLibre(vcl::TComponent* AOwner)
 
   for (dac::TADQuery* query : ConsultasDirectas()) query->SetConnection(DBGnLibre.get());
 
-  AsignarLineas(*QryInsGnDloge, {
-                                    u"SELECT ACT_USUA, ACT_HORA, ACT_ESTA, COD_EMPR, RMT_LOGP, COD_USUA,",
-                                    u"       COD_PROG, FEC_PROC, RMT_ERRO, RMT_THRD, TXT_ERRO",
-                                    u"FROM GN_DLOGE",
-                                    u"WHERE COD_EMPR = :PSM_COD_EMPR",
-                                    u"  AND RMT_LOGP = :PIN_RMT_LOGP",
-                                    u"  AND UPPER(RTRIM(COD_USUA)) = UPPER(:PST_COD_USUA)",
-                                    u"  AND UPPER(RTRIM(COD_PROG)) = UPPER(:PST_COD_PROG)",
-                                    u"  AND RMT_THRD = :PIN_RMT_THRD",
-                                });
-  AsignarLineas(*QryGnProgr,
-                {u"SELECT COD_PROG", u"FROM GN_PROGR", u"WHERE UPPER (COD_PROG) = UPPER (:PSTCODPROG)"});
+  gnlibre::AsignarLineas(*QryInsGnDloge,
+                         {
+                             u"SELECT ACT_USUA, ACT_HORA, ACT_ESTA, COD_EMPR, RMT_LOGP, COD_USUA,",
+                             u"       COD_PROG, FEC_PROC, RMT_ERRO, RMT_THRD, TXT_ERRO",
+                             u"FROM GN_DLOGE",
+                             u"WHERE COD_EMPR = :PSM_COD_EMPR",
+                             u"  AND RMT_LOGP = :PIN_RMT_LOGP",
+                             u"  AND UPPER(RTRIM(COD_USUA)) = UPPER(:PST_COD_USUA)",
+                             u"  AND UPPER(RTRIM(COD_PROG)) = UPPER(:PST_COD_PROG)",
+                             u"  AND RMT_THRD = :PIN_RMT_THRD",
+                         });
+  gnlibre::AsignarLineas(
+      *QryGnProgr, {u"SELECT COD_PROG", u"FROM GN_PROGR", u"WHERE UPPER (COD_PROG) = UPPER (:PSTCODPROG)"});
   QryGnProgr->ParamByName(u"PSTCODPROG").SetDataType(data::ftString);
-  AsignarLineas(*QryGnDlogeCount, {
-                                      u"SELECT COUNT(COD_EMPR) AS CONTEO",
-                                      u"FROM GN_DLOGE",
-                                      u"WHERE COD_EMPR = :PSM_COD_EMPR",
-                                      u"  AND RMT_LOGP = :PIN_RMT_LOGP",
-                                      u"  AND UPPER(RTRIM(COD_USUA)) = UPPER(:PST_COD_USUA)",
-                                      u"  AND UPPER(RTRIM(COD_PROG)) = UPPER(:PST_COD_PROG)",
-                                      u"  AND RMT_THRD = :PIN_RMT_THRD",
-                                  });
+  gnlibre::AsignarLineas(*QryGnDlogeCount, {
+                                               u"SELECT COUNT(COD_EMPR) AS CONTEO",
+                                               u"FROM GN_DLOGE",
+                                               u"WHERE COD_EMPR = :PSM_COD_EMPR",
+                                               u"  AND RMT_LOGP = :PIN_RMT_LOGP",
+                                               u"  AND UPPER(RTRIM(COD_USUA)) = UPPER(:PST_COD_USUA)",
+                                               u"  AND UPPER(RTRIM(COD_PROG)) = UPPER(:PST_COD_PROG)",
+                                               u"  AND RMT_THRD = :PIN_RMT_THRD",
+                                           });
 
   // Reads no rows: every row appended to it becomes an insert when the cache is applied.
-  AsignarLineas(*QryInsGnDlogeCache, {
-                                         u"SELECT ACT_USUA, ACT_HORA, ACT_ESTA,",
-                                         u"COD_EMPR, RMT_LOGP, COD_USUA,",
-                                         u"COD_PROG, FEC_PROC, RMT_ERRO,",
-                                         u"RMT_THRD, TXT_ERRO",
-                                         u"FROM GN_DLOGE",
-                                         u"WHERE 1 = 0",
-                                     });
+  gnlibre::AsignarLineas(*QryInsGnDlogeCache, {
+                                                  u"SELECT ACT_USUA, ACT_HORA, ACT_ESTA,",
+                                                  u"COD_EMPR, RMT_LOGP, COD_USUA,",
+                                                  u"COD_PROG, FEC_PROC, RMT_ERRO,",
+                                                  u"RMT_THRD, TXT_ERRO",
+                                                  u"FROM GN_DLOGE",
+                                                  u"WHERE 1 = 0",
+                                              });
   QryInsGnDlogeCache->SetCachedUpdates(true);
   QryInsGnDlogeCache->UpdateOptions().UpdateTableName = u"GN_DLOGE";
   QryInsGnDlogeCache->UpdateOptions().KeyFields = u"COD_EMPR;RMT_LOGP;COD_USUA;COD_PROG;RMT_ERRO;RMT_THRD";

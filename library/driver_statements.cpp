@@ -4,6 +4,12 @@
 
 namespace gnlibre {
 
+void AsignarLineas(dac::TADQuery& query, const Lineas& lineas) {
+  query.Close();
+  query.SQL().Clear();
+  for (const rtl::String& linea : lineas) query.SQL().Add(linea);
+}
+
 Lineas SentenciasAlConectar(rtl::StringView pStDriverID) {
   const rtl::String driver = rtl::UpperCase(pStDriverID);
   if (driver == u"MSSQL") return {u"SET NOCOUNT OFF", u"SET DATEFORMAT dmy"};

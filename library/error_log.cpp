@@ -27,12 +27,6 @@ class CerrarAlSalir {
   dac::TADQuery& query_;
 };
 
-void AsignarLineas(dac::TADQuery& query, const gnlibre::Lineas& lineas) {
-  query.Close();
-  query.SQL().Clear();
-  for (const String& linea : lineas) query.SQL().Add(linea);
-}
-
 String CodigoNormalizado(const String& pStCodigo) { return rtl::UpperCase(rtl::Trim(pStCodigo)); }
 
 }  // namespace
@@ -71,8 +65,9 @@ void TDtmGnLibre::InicLog(const String& pStNomProg, rtl::SmallInt pSmCodigoEmpre
   gDtFecProc = pDtFecProc;
   gInRmtLogP = pInSessionID;
   gInRmtThrd = pInThreadID;
-  AsignarLineas(*QryUpdGnDloge, gnlibre::LineasActualizacionLog(pDataBase->DriverName()));
-  AsignarLineas(*QryGnDlogeIns, gnlibre::LineasInsercionLog(QryGnDlogeIns->Connection()->DriverName()));
+  gnlibre::AsignarLineas(*QryUpdGnDloge, gnlibre::LineasActualizacionLog(pDataBase->DriverName()));
+  gnlibre::AsignarLineas(*QryGnDlogeIns,
+                         gnlibre::LineasInsercionLog(QryGnDlogeIns->Connection()->DriverName()));
 }
 
 void TDtmGnLibre::GrabarLog(const ole::Variant& pVaCodigo, const String& pStMenErro) {
