@@ -1,6 +1,7 @@
 #pragma once
 // What every export filter of a report shares: the file it writes and the settings callers
-// give every filter. TReport::Export hands a filter the prepared pages.
+// give every filter. TReport::Export hands a filter the prepared pages; the filters are the
+// platform's own (PDF, plain text), since the prepared pages are no public type.
 #include "platform/api.h"
 #include "platform/rtl/types.h"
 
