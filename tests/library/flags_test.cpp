@@ -13,7 +13,9 @@
 #include <gtest/gtest.h>
 
 #include "library/UGnLibre.h"
+#include "library/own_connection_fixture.h"
 #include "platform/rtl/exceptions.h"
+#include "platform/rtl/strings.h"
 #include "platform/rtl/text_file.h"
 #include "platform/rtl/utf.h"
 #include "rtl/temp_drive.h"
@@ -236,5 +238,159 @@ TEST_F(FileNames, ArchivoenUsoOfAReadOnlyFile) {
   MakeReadOnly(drive_.Put("Temp/Solo.txt", "x"));
   EXPECT_TRUE(lib_.ArchivoenUso(u"C:\\Temp\\Solo.txt"));
 }
+
+// The flag log on the library's own connection, with drive C in a throwaway folder.
+class FlagLog : public OwnConnectionTest {
+ protected:
+  struct FlagRow {
+    int number, log, company;
+    std::string user, program, status, text;
+    bool operator==(const FlagRow&) const = default;
+    friend std::ostream& operator<<(std::ostream& out, const FlagRow& r) {
+      return out << r.number << " " << r.log << " " << r.company << " " << r.user << " " << r.program << " "
+                 << r.status << " " << r.text;
+    }
+  };
+  // GN_DLOGF in flag order; CHAR codes without PostgreSQL's blank padding.
+  std::vector<FlagRow> Flags() {
+    auto st = db_->prepare(
+        "SELECT RMT_FLAG, RMT_LOGP, COD_EMPR, COD_USUA, COD_PROG, ACT_ESTA, TXT_FLAG, ACT_USUA FROM GN_DLOGF "
+        "ORDER BY RMT_FLAG");
+    std::vector<FlagRow> rows;
+    while (st->step() == dac::StepResult::Row) {
+      const auto trimmed = [&](int i) {
+        return rtl::ToUtf8(rtl::Trim(rtl::FromUtf8(st->value(i).as_text())));
+      };
+      EXPECT_EQ(trimmed(7), trimmed(3)) << "ACT_USUA is the user";
+      rows.push_back({int(st->value(0).as_integer()), int(st->value(1).as_integer()),
+                      int(st->value(2).as_integer()), trimmed(3), trimmed(4), trimmed(5),
+                      st->value(6).as_text()});
+    }
+    return rows;
+  }
+  std::vector<rtl::TDateTime> ProcessDates() {
+    auto st = db_->prepare("SELECT FEC_PROC FROM GN_DLOGF ORDER BY RMT_FLAG");
+    std::vector<rtl::TDateTime> dates;
+    while (st->step() == dac::StepResult::Row) dates.push_back(st->value(0).as_timestamp());
+    return dates;
+  }
+  std::string FileText(const char* relative) {
+    return rtl::testing::TempDrive::Read(drive_.Root() / relative);
+  }
+
+  static constexpr rtl::TDateTime kFlagDate = 45300;  // 2024-01-09
+
+  rtl::testing::TempDrive drive_;
+};
+
+TEST_P(FlagLog, EachFlagIsALineAndANumberedRow) {
+  Inic(lib_, u"zinscalc");  // the master spells it ZInsCalc
+  lib_.InicBanderas(u"C:\\Temp\\Banderas\\Hoy\\flags.txt", database_.get(), u"otro", kFlagDate);
+  EXPECT_TRUE(lib_.gBoBanderasAbierto);
+  lib_.GenerarBandera(u"primera");
+  lib_.GenerarBandera(u"segunda, con e\u00f1e");
+  lib_.GenerarBandera(u"tercera");
+  lib_.CerrarBanderas(0, 0);
+  EXPECT_FALSE(lib_.gBoBanderasAbierto);
+  EXPECT_EQ(lib_.gQrTemporalB, nullptr);
+
+  EXPECT_THAT(Flags(),
+              ::testing::ElementsAre(FlagRow{1, 77, 1, "demo", "ZInsCalc", "A", "primera"},
+                                     FlagRow{2, 77, 1, "demo", "ZInsCalc", "A", "segunda, con e\u00f1e"},
+                                     FlagRow{3, 77, 1, "demo", "ZInsCalc", "A", "tercera"}));
+  EXPECT_THAT(ProcessDates(), ::testing::Each(kFlagDate));
+  EXPECT_EQ(FileText("Temp/Banderas/Hoy/flags.txt"), "primera\nsegunda, con e\u00f1e\ntercera\n");
+}
+
+TEST_P(FlagLog, WithoutInicLogTheExecutableAndTheGivenUserCount) {
+  lib_.gSmCodigoEmpresa = 3;
+  lib_.InicBanderas(u"C:\\Temp\\flags.txt", database_.get(), u"operador", kFlagDate);
+  EXPECT_EQ(lib_.gStCodProg, u"library_misc_tests");
+  EXPECT_EQ(lib_.gStCodUsua, u"operador");
+  EXPECT_EQ(lib_.gDtFecProc, kFlagDate);
+  ASSERT_TRUE(lib_.gDataIB.IsArray());
+  EXPECT_EQ(lib_.gDataIB[0].VarType(), ole::varSmallint);
+  EXPECT_EQ(lib_.gDataIB[0].AsInteger(), 3);
+  EXPECT_EQ(lib_.gDataIB[1].AsString(), u"GN_DLOGF");
+  EXPECT_EQ(lib_.gDataIB[2].AsString(), u"RMT_FLAG");
+  lib_.CerrarBanderas(0, 0);
+}
+
+TEST_P(FlagLog, InicLogSettlesUserAndProgramFirst) {
+  Inic(lib_);
+  lib_.InicBanderas(u"C:\\Temp\\flags.txt", database_.get(), u"otro", kFlagDate);
+  EXPECT_EQ(lib_.gStCodProg, u"ZInsCalc");
+  EXPECT_EQ(lib_.gStCodUsua, u"demo");
+  EXPECT_EQ(lib_.gDtFecProc, kFlagDate) << "the process date is always the flag log's";
+  lib_.CerrarBanderas(0, 0);
+}
+
+TEST_P(FlagLog, AppendsToAnExistingFile) {
+  drive_.Put("Temp/flags.txt", "de antes\n");
+  Inic(lib_);
+  lib_.InicBanderas(u"C:\\Temp\\flags.txt", database_.get(), u"demo", kFlagDate);
+  lib_.GenerarBandera(u"nueva");
+  lib_.CerrarBanderas(0, 0);
+  lib_.InicBanderas(u"C:\\Temp\\flags.txt", database_.get(), u"demo", kFlagDate);
+  lib_.GenerarBandera(u"otra");
+  lib_.CerrarBanderas(0, 0);
+  EXPECT_EQ(FileText("Temp/flags.txt"), "de antes\nnueva\notra\n");
+  EXPECT_EQ(Flags().size(), 2u);
+}
+
+TEST_P(FlagLog, PointsTheModulesQueriesAtTheGivenDatabase) {
+  lib_.InicBanderas(u"C:\\Temp\\flags.txt", database_.get(), u"demo", kFlagDate);
+  EXPECT_EQ(lib_.QryTemporal->Connection(), database_.get());
+  EXPECT_EQ(lib_.QryGnProgr->Connection(), database_.get());
+  EXPECT_EQ(lib_.QryInsGnDlogeCache->Connection(), lib_.DBGnLibre.get()) << "not an SQuery";
+  EXPECT_EQ(lib_.gQrTemporalB->Connection(), lib_.DBGnLibre.get());
+  lib_.CerrarBanderas(0, 0);
+}
+
+TEST_P(FlagLog, NoFlagWithoutAnOpenFile) {
+  EXPECT_THROW(lib_.GenerarBandera(u"antes de iniciar"), rtl::EInOutError);
+  lib_.InicBanderas(u"C:\\Temp\\flags.txt", database_.get(), u"demo", kFlagDate);
+  lib_.CerrarBanderas(0, 0);
+  EXPECT_THROW(lib_.GenerarBandera(u"despues de cerrar"), rtl::EInOutError);
+  EXPECT_TRUE(Flags().empty());
+  EXPECT_FALSE(lib_.DBGnLibre->Connected()) << "no number was taken";
+}
+
+TEST_P(FlagLog, AWriteErrorInsertsNothing) {
+  lib_.InicBanderas(u"/dev/full", database_.get(), u"demo", kFlagDate);
+  EXPECT_THROW(lib_.GenerarBandera(u"no cabe"), rtl::EInOutError);
+  EXPECT_TRUE(Flags().empty());
+  lib_.gBoBanderasAbierto = false;  // the device cannot take the buffered rest either
+  lib_.CerrarBanderas(0, 0);
+}
+
+TEST_P(FlagLog, AFileThatCannotBeOpenedLeavesTheFlagDown) {
+  fs::create_directories(drive_.Root() / "Temp" / "flags.txt");
+  EXPECT_THROW(lib_.InicBanderas(u"C:\\Temp\\flags.txt", database_.get(), u"demo", kFlagDate),
+               rtl::EInOutError);
+  EXPECT_FALSE(lib_.gBoBanderasAbierto);
+  EXPECT_THROW(lib_.GenerarBandera(u"x"), rtl::EInOutError);
+  lib_.CerrarBanderas(0, 0);
+  EXPECT_EQ(lib_.gQrTemporalB, nullptr);
+}
+
+TEST_P(FlagLog, CloseWhileTheFileIsNotOpenStillReleasesTheQuery) {
+  lib_.InicBanderas(u"C:\\Temp\\flags.txt", database_.get(), u"demo", kFlagDate);
+  lib_.gTxArcBand.Close();
+  lib_.gBoBanderasAbierto = false;
+  lib_.CerrarBanderas(0, 0);
+  EXPECT_FALSE(lib_.gBoBanderasAbierto);
+  EXPECT_EQ(lib_.gQrTemporalB, nullptr);
+}
+
+TEST_P(FlagLog, ADatabaseErrorReachesTheCallerAfterTheLine) {
+  db_->execute("DROP TABLE GN_DLOGF");
+  lib_.InicBanderas(u"C:\\Temp\\flags.txt", database_.get(), u"demo", kFlagDate);
+  EXPECT_THROW(lib_.GenerarBandera(u"sin tabla"), rtl::EDatabaseError);
+  lib_.CerrarBanderas(0, 0);
+  EXPECT_EQ(FileText("Temp/flags.txt"), "sin tabla\n");
+}
+
+INSTANTIATE_LOG_DB_TEST(FlagLog);
 
 }  // namespace
