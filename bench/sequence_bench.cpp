@@ -4,6 +4,7 @@
 #include <benchmark/benchmark.h>
 
 #include <atomic>
+#include <chrono>
 #include <memory>
 #include <optional>
 #include <string>
@@ -37,7 +38,8 @@ class Database {
   std::unique_ptr<TDtmGnLibre> Library() const {
     auto lib = std::make_unique<TDtmGnLibre>();
     lib->DBGnLibre->SetDriverName(rtl::FromUtf8(driver_));
-    for (const auto& [name, value] : params()) lib->DBGnLibre->Params().Add(rtl::FromUtf8(name + "=" + value));
+    for (const auto& [name, value] : params())
+      lib->DBGnLibre->Params().Add(rtl::FromUtf8(name + "=" + value));
     if (!pg_) lib->DBGnLibre->Params().Add(u"BusyTimeout=120000");
     lib->DBGnLibre->Open();
     return lib;
@@ -55,36 +57,53 @@ const ole::Variant& Request() {
   return request;
 }
 
+void Take(TDtmGnLibre& lib, int count) {
+  for (int i = 0; i < count; ++i) benchmark::DoNotOptimize(lib.GenerarRMT(Request()));
+}
+
+// The benchmark's thread is the first caller, so the framework sizes the runs by a caller's own
+// time; the rate is counted on the wall clock.
 void HandOut(benchmark::State& state, const std::string& driver, int callers) {
   const Database database(driver);
   std::vector<std::unique_ptr<TDtmGnLibre>> libraries;
   for (int i = 0; i < callers; ++i) libraries.push_back(database.Library());
+  const int share = kNumbers / callers;
   std::atomic<bool> failed = false;
+  std::chrono::steady_clock::duration wall{};
   for (auto _ : state) {
-    std::vector<std::thread> threads;
-    for (auto& lib : libraries) {
-      threads.emplace_back([&lib, &failed, share = kNumbers / callers] {
+    const auto start = std::chrono::steady_clock::now();
+    std::vector<std::thread> others;
+    for (std::size_t i = 1; i < libraries.size(); ++i) {
+      others.emplace_back([&lib = *libraries[i], &failed, share] {
         try {
-          for (int i = 0; i < share; ++i) benchmark::DoNotOptimize(lib->GenerarRMT(Request()));
+          Take(lib, share);
         } catch (const std::exception&) {
           failed = true;
         }
       });
     }
-    for (auto& thread : threads) thread.join();
+    try {
+      Take(*libraries[0], share);
+    } catch (const std::exception&) {
+      failed = true;
+    }
+    for (auto& thread : others) thread.join();
+    wall += std::chrono::steady_clock::now() - start;
     if (failed) {
       state.SkipWithError("GenerarRMT failed");
       break;
     }
   }
-  state.counters["numbers_per_second"] = benchmark::Counter(
-      static_cast<double>(kNumbers) * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+  const double seconds = std::chrono::duration<double>(wall).count();
+  state.counters["numbers_per_second"] =
+      seconds > 0 ? static_cast<double>(kNumbers) * static_cast<double>(state.iterations()) / seconds : 0;
 }
 
+// Plain names, so the report pairs "<Group>/eight_callers" with "<Group>/baseline".
 void Register(const char* name, const std::string& driver, int callers) {
   benchmark::RegisterBenchmark(name, [driver, callers](benchmark::State& state) {
     HandOut(state, driver, callers);
-  })->Unit(benchmark::kMillisecond)->UseRealTime();
+  })->Unit(benchmark::kMillisecond);
 }
 
 }  // namespace
