@@ -1,8 +1,8 @@
 // Record-number sequence of TDtmGnLibre: GenerarRMT hands out, per company, the next number of
 // a numbered column, kept in GN_CORMT.
-#include <cstdint>
 #include <limits>
 #include <optional>
+#include <string_view>
 
 #include "framework/SQuery.h"
 #include "library/UGnLibre.h"
@@ -27,7 +27,8 @@ constexpr const char16_t* kInsertCounter =
 
 // PostgreSQL reports a second insert of the same counter row with this SQLSTATE.
 constexpr std::string_view kUniqueViolation = "23505";
-// A lost race for a new counter row is retried; the row exists by then, so one retry does.
+// A lost race for a new counter row is retried; the row exists by then, so one retry is enough
+// and the spare attempt only guards against a row deleted in between.
 constexpr int kAttempts = 3;
 
 struct SequenceRequest {
