@@ -14,7 +14,8 @@ namespace data {
 
 class PLATFORM_API TClientDataSet : public TDataSet {
  public:
-  TClientDataSet();
+  explicit TClientDataSet(vcl::TComponent* AOwner = nullptr);
+  const char* ClassName() const noexcept override { return "TClientDataSet"; }
   ~TClientDataSet() override;
 
   // Opens an empty data set with the structure of FieldDefs, or of the persistent fields when

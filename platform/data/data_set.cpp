@@ -24,13 +24,13 @@ struct TDataSet::Prepared {
   std::uint64_t changeCounter = 0;
 };
 
-TDataSet::TDataSet() = default;
+TDataSet::TDataSet(vcl::TComponent* AOwner) : vcl::TComponent(AOwner) {}
 
 TDataSet::~TDataSet() {
   for (TDataSource* source : dataSources_) source->dataSet_ = nullptr;
 }
 
-void TDataSet::Error(const String& message) const { DatabaseError(message, name_); }
+void TDataSet::Error(const String& message) const { DatabaseError(message, Name()); }
 
 void TDataSet::CheckActive() const {
   if (!Active()) Error(kDataSetClosed);

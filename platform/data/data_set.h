@@ -18,6 +18,7 @@
 #include "platform/data/record_buffer.h"
 #include "platform/ole/variant.h"
 #include "platform/rtl/types.h"
+#include "platform/vcl/component.h"
 
 namespace data {
 
@@ -35,16 +36,16 @@ using TFilterOptions = unsigned;
 
 using TDataSetNotifyEvent = std::function<void(TDataSet* DataSet)>;
 
-class PLATFORM_API TDataSet {
+// A component, so that forms and data modules own their data sets and find them by name
+// (Create<T>(owner), FindComponent); its Name, when set, starts its error messages
+// ("CdsTmp: ...").
+class PLATFORM_API TDataSet : public vcl::TComponent {
  public:
-  TDataSet();
+  explicit TDataSet(vcl::TComponent* AOwner = nullptr);
   TDataSet(const TDataSet&) = delete;
   TDataSet& operator=(const TDataSet&) = delete;
-  virtual ~TDataSet();
-
-  // The component name; when set, error messages start with it ("CdsTmp: ...").
-  const rtl::String& Name() const noexcept { return name_; }
-  void SetName(rtl::String name) { name_ = std::move(name); }
+  ~TDataSet() override;
+  const char* ClassName() const noexcept override { return "TDataSet"; }
 
   // --- structure ---
   // The columns of the data: set before CreateDataSet, learned from the data on open.
@@ -229,7 +230,6 @@ class PLATFORM_API TDataSet {
   int FindRow(const std::vector<TField*>& fields, const std::vector<ole::Variant>& keys,
               TLocateOptions options) const;
 
-  rtl::String name_;
   TDataSetState state_ = dsInactive;
   TFieldDefs fieldDefs_;
   TFields fields_;
