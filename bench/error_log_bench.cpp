@@ -3,6 +3,7 @@
 // written 50 at a time), on SQLite and on a throwaway PostgreSQL cluster.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <memory>
 #include <optional>
 #include <string>
@@ -48,6 +49,7 @@ void WriteEntries(benchmark::State& state, const std::string& driver, bool cache
   Database database(driver);
   TDtmGnLibre lib;
   rtl::Integer log = 0;
+  std::chrono::steady_clock::duration writing{};
   for (auto _ : state) {
     state.PauseTiming();
     ++log;  // a new log each time, so every run starts with no row
@@ -56,11 +58,15 @@ void WriteEntries(benchmark::State& state, const std::string& driver, bool cache
     else
       lib.InicLog(u"ZInsCalc", 1, log, database.connection(), u"demo", 45292, u"", 0);
     state.ResumeTiming();
+    const auto start = std::chrono::steady_clock::now();
     for (int i = 0; i < kEntries; ++i) lib.GrabarLog(ole::Variant(rtl::Integer(i)), kMessage);
     if (cached) lib.AplicarLogCache();
+    writing += std::chrono::steady_clock::now() - start;
   }
-  state.counters["entries_per_second"] = benchmark::Counter(
-      static_cast<double>(kEntries) * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+  // Against the wall clock: the time goes to the database, not to this process's CPU.
+  const double seconds = std::chrono::duration<double>(writing).count();
+  state.counters["entries_per_second"] =
+      static_cast<double>(kEntries) * static_cast<double>(state.iterations()) / seconds;
 }
 
 // Plain names, so the report pairs "<Group>/cached" with "<Group>/baseline"; one run of 10,000
