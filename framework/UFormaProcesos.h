@@ -71,8 +71,9 @@ class FRAMEWORK_API TFrmFormaProcesos : public vcl::TForm {
   vcl::TBitBtn* BitBtnAyuda = nullptr;     // help
   vcl::TBitBtn* BitBtnCancela = nullptr;   // cancel
   SDCOMConnection* DCOMCnction = nullptr;  // the form's application-server connection
-  // The provider QryGnEmpre reads the user's companies through.
-  static constexpr const rtl::Char* kCompanyProvider = u"DtsPGnEmpre";
+  // The provider QryGnEmpre reads the user's companies through: the general lookup provider,
+  // which serves GN_EMPRE limited to the companies the logged-in user may see.
+  static constexpr const rtl::Char* kCompanyProvider = u"DtsPTemporal";
   // The grid's data source; the process form sets its data set.
   const std::unique_ptr<data::TDataSource> DtsFrm;
   // The user's companies (provider "DtsPGnEmpre"): COD_EMPR, NOM_EMPR, NIT_EMPR, PAI_EMPR,
