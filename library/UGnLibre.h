@@ -356,4 +356,9 @@ class TDtmGnLibre : public vcl::TDataModule {
   // Position from 0 of the first column showing NomCampo (same letter case); past the last
   // column the column list's index error.
   rtl::Integer NumeroColumna(const vcl::TDBGrid& Grilla, const rtl::String& NomCampo) const;
+  // When the name of pDataset's owner holds "_": the component of pDataset's name inside the
+  // application's component of that owner's name (nullptr when it has none; EInvalidCast when it
+  // is no data set; an error naming the owner when the application has no such component).
+  // Otherwise, and for a data set without owner, pDataset itself.
+  data::TDataSet* BuscarDataset(data::TDataSet* pDataset) const;
 };

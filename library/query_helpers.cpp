@@ -1,5 +1,6 @@
 // Query helpers of TDtmGnLibre: re-running parameterised data sets only when their values
-// change, the WHERE clause of a command, the ordering of a query, grid columns by field.
+// change, the WHERE clause of a command, the ordering of a query, grid columns by field, a data
+// set by its owner's name.
 #include <algorithm>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include "platform/rtl/exceptions.h"
 #include "platform/rtl/format.h"
 #include "platform/rtl/strings.h"
+#include "platform/vcl/application.h"
 #include "platform/vcl/db_grid.h"
 
 using ole::Variant;
@@ -171,4 +173,19 @@ rtl::Integer TDtmGnLibre::NumeroColumna(const vcl::TDBGrid& Grilla, const String
   for (int column = 0;; ++column) {
     if (Grilla.Columns().Items(column)->FieldName() == NomCampo) return column;
   }
+}
+
+data::TDataSet* TDtmGnLibre::BuscarDataset(data::TDataSet* pDataset) const {
+  if (pDataset == nullptr || pDataset->Owner() == nullptr) return pDataset;
+  const String& ownerName = pDataset->Owner()->Name();
+  if (rtl::Pos(u"_", ownerName) == 0) return pDataset;
+  const vcl::TComponent* owner = vcl::Application()->FindComponent(ownerName);
+  if (owner == nullptr) {
+    throw rtl::Exception(u"BuscarDataset: la aplicación no tiene el componente " + ownerName);
+  }
+  vcl::TComponent* found = owner->FindComponent(pDataset->Name());
+  if (found == nullptr) return nullptr;
+  auto* dataSet = dynamic_cast<data::TDataSet*>(found);
+  if (dataSet == nullptr) throw rtl::EInvalidCast(u"Invalid class typecast");
+  return dataSet;
 }

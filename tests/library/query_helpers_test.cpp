@@ -14,6 +14,8 @@
 #include "platform/datasnap/apartment.h"
 #include "platform/datasnap/class_registry.h"
 #include "platform/rtl/exceptions.h"
+#include "platform/vcl/application.h"
+#include "platform/vcl/data_module.h"
 #include "platform/vcl/db_grid.h"
 
 namespace {
@@ -336,6 +338,58 @@ TEST(NumeroColumna, PositionOfTheFirstColumnShowingTheField) {
   EXPECT_EQ(lib.NumeroColumna(*grid, u"COD_EMPL"), 0);
   EXPECT_THROW(lib.NumeroColumna(*grid, u"fec_asig"), rtl::EListError);
   EXPECT_THROW(lib.NumeroColumna(*grid, u"VAL_INSI"), rtl::EListError);
+}
+
+// Data modules of the application and the data sets they own, removed again after each test.
+class BuscarDataset : public ::testing::Test {
+ protected:
+  ~BuscarDataset() override {
+    for (vcl::TComponent* module : modules_) vcl::Application()->RemoveComponent(module).reset();
+  }
+  vcl::TDataModule* AppModule(const char16_t* name) {
+    auto* module = vcl::Create<vcl::TDataModule>(vcl::Application());
+    module->SetName(name);
+    modules_.push_back(module);
+    return module;
+  }
+  static data::TClientDataSet* DataSetIn(vcl::TComponent* owner, const char16_t* name) {
+    auto* dataSet = vcl::Create<data::TClientDataSet>(owner);
+    dataSet->SetName(name);
+    return dataSet;
+  }
+
+  TDtmGnLibre lib_;
+  std::vector<vcl::TComponent*> modules_;
+};
+
+TEST_F(BuscarDataset, OwnerWithoutUnderscoreGivesTheDataSetItself) {
+  data::TClientDataSet* dataSet = DataSetIn(AppModule(u"DtmEmpleados"), u"CdsEmpl");
+  EXPECT_EQ(lib_.BuscarDataset(dataSet), dataSet);
+  data::TClientDataSet alone;
+  EXPECT_EQ(lib_.BuscarDataset(&alone), &alone) << "no owner";
+}
+
+TEST_F(BuscarDataset, OwnerWithUnderscoreIsLookedUpInTheApplication) {
+  data::TClientDataSet* live = DataSetIn(AppModule(u"DtmEmpl_1"), u"CdsEmpl");
+  // Another module of the same name, not the application's, holds the data set given.
+  auto copy = vcl::CreateUnowned<vcl::TDataModule>();
+  copy->SetName(u"DtmEmpl_1");
+  data::TClientDataSet* given = DataSetIn(copy.get(), u"CdsEmpl");
+  EXPECT_EQ(lib_.BuscarDataset(given), live);
+
+  data::TClientDataSet* other = DataSetIn(copy.get(), u"CdsOtro");
+  EXPECT_EQ(lib_.BuscarDataset(other), nullptr) << "the application's module has no CdsOtro";
+
+  vcl::Create<vcl::TDataModule>(modules_.front())->SetName(u"CdsNoDataSet");
+  data::TClientDataSet* mismatch = DataSetIn(copy.get(), u"CdsNoDataSet");
+  EXPECT_THROW(lib_.BuscarDataset(mismatch), rtl::EInvalidCast);
+}
+
+TEST_F(BuscarDataset, OwnerUnknownToTheApplication) {
+  auto module = vcl::CreateUnowned<vcl::TDataModule>();
+  module->SetName(u"DtmSuelto_2");
+  data::TClientDataSet* dataSet = DataSetIn(module.get(), u"CdsEmpl");
+  EXPECT_THAT(Message([&] { lib_.BuscarDataset(dataSet); }), ::testing::HasSubstr("DtmSuelto_2"));
 }
 
 }  // namespace
