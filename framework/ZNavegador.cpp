@@ -38,7 +38,10 @@ void TZNavegador::SetDataSource(data::TDataSource* dataSource) {
 
 void TZNavegador::BtnClick(TNavigateBtn button) {
   data::TDataSet* dataSet = dataSource_ ? dataSource_->DataSet() : nullptr;
-  if (dataSet == nullptr || !dataSet->Active()) return;
+  if (dataSet == nullptr || !dataSet->Active()) {
+    UpdateButtons();
+    return;
+  }
   switch (button) {
     case nbFirst:
       dataSet->First();

@@ -24,7 +24,8 @@ class FRAMEWORK_API TZNavegador : public vcl::TPanel {
   data::TDataSource* DataSource() const noexcept { return dataSource_; }
   void SetDataSource(data::TDataSource* dataSource);
 
-  // Moves the data set as the button does; nothing without an open data set.
+  // Moves the data set as the button does (nothing without an open data set), then brings the
+  // buttons up to date.
   void BtnClick(TNavigateBtn button);
   // The button of that kind ("BtnPrimero", "BtnAnterior", "BtnSiguiente", "BtnUltimo").
   vcl::TSpeedButton* Button(TNavigateBtn button) const noexcept { return buttons_[button]; }
