@@ -12,6 +12,7 @@
 #include "server/login.h"
 #include "server/provider_catalogue.h"
 #include "server/provider_query.h"
+#include "server/run_employees.h"
 
 namespace server {
 namespace {
@@ -165,6 +166,11 @@ ole::Variant AppServerCore::Process(const ConnectionState& state, std::span<ole:
     return refuse(e.Message());
   }
   if (!who.IsUser(run.user)) return refuse(u"Procesar: el usuario del registro no es el que inició sesión");
+  try {
+    CheckRunEmployeeStatement(run, who);
+  } catch (const rtl::Exception& e) {
+    return refuse(u"Procesar: " + e.Message());
+  }
   {
     auto db = database_->Acquire();
     if (auto problem = RightsProblem(*db, sessions_, who, run.company, run.session_id); !problem.empty())

@@ -155,6 +155,8 @@ HttpService::HttpService(AppServerCore& core, HttpServiceOptions options)
                 : std::max<std::size_t>(32, 4 * std::max(1u, std::thread::hardware_concurrency()));
   // httplib owns the queue it is given and deletes it when it stops.
   impl_->http->new_task_queue = [threads] { return new httplib::ThreadPool(threads); };
+  // Answers go out at once: small request-answer exchanges must not wait on delayed ACKs.
+  impl_->http->set_tcp_nodelay(true);
   impl_->http->set_payload_max_length(o.max_body);
   impl_->http->set_keep_alive_timeout(o.keep_alive.count());
   impl_->http->set_keep_alive_max_count(100);

@@ -1,4 +1,5 @@
 // The employees of a run: element 9 of Procesar's record, checked like a DtsPQbe command text.
+#include "server/run_employees.h"
 #include "platform/dac/variant_values.h"
 #include "platform/ole/variant.h"
 #include "platform/rtl/exceptions.h"
@@ -13,21 +14,34 @@ namespace {
 
 rtl::String TextOf(const dac::Value& v) { return v.is_null() ? rtl::String() : dac::VariantOf(v).AsString(); }
 
-}  // namespace
-
-std::vector<EmployeeRow> ReadRunEmployees(dac::Connection& db, const RunInput& run, const SessionInfo& who) {
-  const auto& provider = *FindProvider(u"DtsPQbe");
-  const auto select = VetSelect(rtl::ToUtf8(run.employee_statement), provider.tables, who.companies);
-
+data::TParams RunParams(const RunInput& run) {
   data::TParams params;
   params.CreateParam(data::ftSmallint, u"P_COD_EMPR", data::ptInput).SetAsSmallInt(run.company);
   params.CreateParam(data::ftDate, u"P_FEC_INIC", data::ptInput).SetAsDate(run.period_start);
   params.CreateParam(data::ftDate, u"P_FEC_FINA", data::ptInput).SetAsDate(run.period_end);
+  return params;
+}
+
+VettedSelect VetRunStatement(const RunInput& run, const SessionInfo& who, const data::TParams& params) {
+  const auto& provider = *FindProvider(u"DtsPQbe");
+  auto select = VetSelect(rtl::ToUtf8(run.employee_statement), provider.tables, who.companies);
   CheckCompanyParameter(select, params, who);
   for (const auto& name : select.params)
     if (!params.FindParam(rtl::FromUtf8(name)))
       throw rtl::EDatabaseError(u"Sentencia rechazada: la sentencia de empleados usa el parámetro :" +
                                 rtl::FromUtf8(name) + u", que Procesar no da");
+  return select;
+}
+
+}  // namespace
+
+void CheckRunEmployeeStatement(const RunInput& run, const SessionInfo& who) {
+  VetRunStatement(run, who, RunParams(run));
+}
+
+std::vector<EmployeeRow> ReadRunEmployees(dac::Connection& db, const RunInput& run, const SessionInfo& who) {
+  const auto params = RunParams(run);
+  const auto select = VetRunStatement(run, who, params);
 
   return ReadOnly(db, [&] {
     auto st = db.prepare(select.sql);
