@@ -55,6 +55,9 @@ std::array<StringView, 3> SplitSections(StringView pattern) {
 struct Layout {
   int integerPlaceholders = 0;
   int minIntegerDigits = 0;  // from the leftmost 0 before the point
+  // When the integer part is zero only the 0 placeholders print: from the leftmost to the
+  // rightmost 0 before the point ("00#" shows 0 as "00", "#,##0" as "0").
+  int zeroIntegerDigits = 0;
   int decimalPlaceholders = 0;
   int minDecimalDigits = 0;  // up to the rightmost 0 after the point
   bool grouping = false;
@@ -64,6 +67,7 @@ struct Layout {
 Layout ReadLayout(StringView section) {
   Layout layout;
   int firstZero = -1;
+  int lastZero = -1;
   bool afterPoint = false;
   size_t i = 0;
   while (i < section.size()) {
@@ -78,6 +82,7 @@ Layout ReadLayout(StringView section) {
         if (c == u'0') layout.minDecimalDigits = layout.decimalPlaceholders;
       } else {
         if (c == u'0' && firstZero < 0) firstZero = layout.integerPlaceholders;
+        if (c == u'0') lastZero = layout.integerPlaceholders;
         ++layout.integerPlaceholders;
       }
     } else if (c == u'.') {
@@ -90,7 +95,10 @@ Layout ReadLayout(StringView section) {
     }
     ++i;
   }
-  if (firstZero >= 0) layout.minIntegerDigits = layout.integerPlaceholders - firstZero;
+  if (firstZero >= 0) {
+    layout.minIntegerDigits = layout.integerPlaceholders - firstZero;
+    layout.zeroIntegerDigits = lastZero - firstZero + 1;
+  }
   return layout;
 }
 
@@ -113,7 +121,7 @@ int PrintedDecimals(const DecimalDigits& d, const Layout& layout, int from) {
 Rendering PrepareFixed(const DecimalDigits& d, const Layout& layout) {
   Rendering r;
   const int own = std::max(d.exponent, 0);
-  r.integerPadding = std::max(layout.minIntegerDigits - own, 0);
+  r.integerPadding = own == 0 ? layout.zeroIntegerDigits : std::max(layout.minIntegerDigits - own, 0);
   r.integerCount = own + r.integerPadding;
   r.decimalsFrom = d.exponent;
   r.decimalCount = PrintedDecimals(d, layout, r.decimalsFrom);

@@ -61,9 +61,9 @@ TEST(FormatFloat, ReferenceExamples) {
 
 TEST(FormatFloat, LeftmostZeroSetsTheMinimumIntegerDigits) {
   const Case cases[] = {
-      {u"00#", 0, u"000"},   {u"00#", 7, u"007"},   {u"00#", 42, u"042"}, {u"00#", 1234, u"1234"},
+      {u"00#", 0, u"00"},    {u"00#", 7, u"007"},   {u"00#", 42, u"042"}, {u"00#", 1234, u"1234"},
       {u"00#", -7, u"-007"}, {u"00#", 6.5, u"007"}, {u"#", 0, u""},       {u"#,##0", 0, u"0"},
-      {u"0.00", 0, u"0.00"}, {u"#.##", 0.5, u".5"}, {u"#0#", 5, u"05"},
+      {u"0.00", 0, u"0.00"}, {u"#.##", 0.5, u".5"}, {u"#0#", 5, u"05"},   {u"#0#", 0, u"0"},
   };
   ExpectAll(std::begin(cases), std::end(cases), kInvariant);
 }
