@@ -214,7 +214,9 @@ void TFrmInsCalc::VaciarEmpleados(rtl::SmallInt pSmCodEmpr) {
   framework::SClientDataSet& consulta = *DtmInsCalc->QryQbe;
   consulta.Close();
   consulta.Params().ParamByName(u"P_COD_EMPR").SetAsSmallInt(pSmCodEmpr);
-  consulta.Open();
+  // No company has that code, so its list is empty: it opens empty here rather than asking the
+  // server, which refuses a company the user may not see (and would be asked on every key).
+  consulta.CreateDataSet();
 }
 
 void TFrmInsCalc::edtFecInicKeyPress(vcl::TObject*, rtl::Char& Key) {
