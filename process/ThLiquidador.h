@@ -34,8 +34,6 @@ class TThLiquidador : public rtl::TThread {
   virtual void Conectar(framework::SDCOMConnection& pDcomCnction);
 
  private:
-  void PrepararConexion(framework::SDCOMConnection& pDcomCnction) const;
-  void IniciarSesion(framework::SDCOMConnection& pDcomCnction) const;
   void Liberar(rtl::Integer pInResultado) noexcept;
 
   vcl::ComponentPtr<framework::SDCOMConnection> FDcomCnction;
