@@ -13,6 +13,7 @@
 #include "framework/SQuery.h"
 #include "platform/data/client_data_set.h"
 #include "platform/ole/variant.h"
+#include "platform/report/report.h"
 #include "platform/rtl/text_file.h"
 #include "platform/rtl/types.h"
 #include "platform/vcl/data_module.h"
@@ -361,4 +362,64 @@ class TDtmGnLibre : public vcl::TDataModule {
   // is no data set; an error naming the owner when the application has no such component).
   // Otherwise, and for a data set without owner, pDataset itself.
   data::TDataSet* BuscarDataset(data::TDataSet* pDataset) const;
+
+  // ---- Log clean-up and error report (log_cleanup.cpp, error_report.cpp) ------------------
+  // The clean-up deletes through the application server's EjecutarSQL; a result of 1 fails
+  // with the operation's prefix and the server's error text, any other result is success. A
+  // failure of the call itself reaches the caller unchanged.
+
+  // Deletes the error log of the company, session, user and program: first the detail rows
+  // (GN_DLOGE), then the header rows (GN_LOGPR); user and program go trimmed and in upper case.
+  // A failing detail stops before the header.
+  void LimpiarLogErrores(datasnap::TDCOMConnection* pDcomCnction, rtl::SmallInt pSmCodEmpr,
+                         rtl::Integer pInSessionID, const rtl::String& pStCodUsua, const rtl::String& pStCodProg);
+  // Deletes the process registry rows (GN_RGPRO) of the same identity; user and program go as
+  // given, the statement compares them in upper case.
+  void LimpiarRegistroProc(datasnap::TDCOMConnection* pDcomCnction, rtl::SmallInt pSmCodEmpr,
+                           rtl::Integer pInSessionID, const rtl::String& pStCodUsua,
+                           const rtl::String& pStCodProg);
+  // Prints the client-side list, then the log rows of gSmCodigoEmpresa and the session read
+  // through pQryGnEmpre's connection, under the company header of pQryGnEmpre's current row,
+  // and shows the report in the preview. The client-side list is printed as it is, neither
+  // filled nor emptied. Errors of the data layer and of the report reach the caller, and no
+  // preview is shown. pBoCliente changes nothing: both lists always print.
+  void GenerarRptError(rtl::Integer pInSessionID, framework::SClientDataSet* pQryGnEmpre, bool pBoCliente);
+  // Value event of RptErrores: gStCodUsua, gStNomProg (the log's program), gStTituloReporte
+  // ("Reporte Errores" when no title is set) and gStRptDefinicion; other names keep Value.
+  void RptErroresGetValue(const rtl::String& VarName, ole::Variant& Value);
+
+  // The error report over the data sets "CdsRptErrores", "QryGnDloge" and "QryGnEmpre" (the
+  // caller's company, bound by GenerarRptError). Its layout is read on first use.
+  const std::unique_ptr<report::TReport> RptErrores = CrearRptErrores();
+
+  // ---- Geographic lookups (geography.cpp) -------------------------------------------------
+  // The name that stands for a code no row has.
+  static constexpr const rtl::Char* kNoExiste = u"NO EXISTE";
+
+  // The names of a place from the rows of QryPais, QryDpto, QryMpio and QryLoca, which the first
+  // call loads through DComConnection's provider "DtsPTemporal" and later calls reuse, whatever
+  // their connection. Each name is "NO EXISTE" when no row has the codes; NomLoca is empty for a
+  // Null or 0 locality. An error opening a lookup reaches the caller; those opened stay open.
+  void LocalQuerys(datasnap::TDCOMConnection* DComConnection, const ole::Variant& Pais, const ole::Variant& Dpto,
+                   const ole::Variant& Mpio, const ole::Variant& Loca, rtl::String& NomPais, rtl::String& NomDpto,
+                   rtl::String& NomMpio, rtl::String& NomLoca);
+  // Asks the server's DiviPol for the names of the codes (a Null code sent as 0) and writes
+  // element i of the answer, as text, into DataSet's field Campos[i]. A result other than 0
+  // raises the server's error text and writes nothing; a missing field or a short answer raises
+  // the platform's error, the fields written before it keeping their values. Requires: DataSet
+  // accepts field writes (editing or inserting).
+  void DiviPol(datasnap::TDCOMConnection* DComConnection, data::TDataSet& DataSet,
+               const std::vector<ole::Variant>& Codigos, const std::vector<rtl::String>& Campos);
+
+ private:
+  // Made with the module, after the components above: the report with its data sets and value
+  // event, and the parameters and fields of QryGnDloge (error_report.cpp).
+  std::unique_ptr<report::TReport> CrearRptErrores();
+  // The lookups' statements, filters and fields, made with the module (geography.cpp).
+  bool PrepararConsultasGeograficas();
+  const bool FBoConsultasGeograficas = PrepararConsultasGeograficas();
+  // One EjecutarSQL; a result of 1 raises pStPrefijo and the server's error text.
+  static void EjecutarBorrado(datasnap::TDCOMConnection* pDcomCnction, const rtl::String& pStSentencia,
+                              rtl::SmallInt pSmCodEmpr, rtl::Integer pInNumero, const rtl::String& pStCodUsua,
+                              const rtl::String& pStCodProg, const rtl::String& pStPrefijo);
 };

@@ -1,0 +1,63 @@
+// The error report of a run: the client-side error list, then the run's log rows from the
+// application server, under the company's header.
+#include "library/UGnLibre.h"
+#include "platform/report/layout_location.h"
+#include "platform/rtl/exceptions.h"
+#include "platform/rtl/strings.h"
+
+using rtl::String;
+
+namespace {
+
+constexpr const rtl::Char* kTituloPorDefecto = u"Reporte Errores";
+
+}  // namespace
+
+std::unique_ptr<report::TReport> TDtmGnLibre::CrearRptErrores() {
+  QryGnDloge->Params().CreateParam(data::ftSmallint, u"PSM_COD_EMPR", data::ptInput);
+  QryGnDloge->Params().CreateParam(data::ftInteger, u"PIN_RMT_LOGP", data::ptInput);
+  QryGnDloge->Params().CreateParam(data::ftString, u"PST_COD_PROG", data::ptInput);
+  QryGnDloge->AddField(u"COD_EMPR", data::ftSmallint, 0, true);
+  QryGnDloge->AddField(u"RMT_LOGP", data::ftInteger, 0, true);
+  QryGnDloge->AddField(u"COD_USUA", data::ftFixedChar, 8, true);
+  QryGnDloge->AddField(u"COD_PROG", data::ftFixedChar, 8, true);
+  QryGnDloge->AddField(u"FEC_PROC", data::ftDateTime, 0, true);
+  QryGnDloge->AddField(u"RMT_ERRO", data::ftInteger, 0, true);
+  QryGnDloge->AddField(u"TXT_ERRO", data::ftMemo);
+
+  auto reporte = std::make_unique<report::TReport>();
+  reporte->SetName(u"RptErrores");
+  reporte->SetDataSet(u"CdsRptErrores", CdsRptErrores.get());
+  reporte->SetDataSet(u"QryGnDloge", QryGnDloge.get());
+  reporte->OnGetValue = [this](const String& VarName, ole::Variant& Value) {
+    RptErroresGetValue(VarName, Value);
+  };
+  return reporte;
+}
+
+void TDtmGnLibre::GenerarRptError(rtl::Integer pInSessionID, framework::SClientDataSet* pQryGnEmpre,
+                                  bool /*pBoCliente*/) {
+  if (!pQryGnEmpre) throw rtl::EDatabaseError(u"GenerarRptError: falta el data set de la empresa");
+  // Read here rather than with the module, so that a module whose layout is missing still loads.
+  if (RptErrores->ReportName().empty())
+    RptErrores->LoadFromFile(report::LayoutFilePath(u"RptErrores.layout.json"));
+  RptErrores->SetDataSet(u"QryGnEmpre", pQryGnEmpre);
+  QryGnDloge->SetRemoteServer(pQryGnEmpre->RemoteServer());
+  QryGnDloge->Close();
+  QryGnDloge->Params().ParamByName(u"PSM_COD_EMPR").SetAsSmallInt(gSmCodigoEmpresa);
+  QryGnDloge->Params().ParamByName(u"PIN_RMT_LOGP").SetAsInteger(pInSessionID);
+  QryGnDloge->Open();
+  RptErrores->PrepareReport(true);
+  RptErrores->ShowPreparedReport();
+}
+
+void TDtmGnLibre::RptErroresGetValue(const String& VarName, ole::Variant& Value) {
+  if (VarName == u"gStCodUsua")
+    Value = gStCodUsua;
+  else if (VarName == u"gStNomProg")
+    Value = gStCodProg;
+  else if (VarName == u"gStTituloReporte")
+    Value = rtl::Trim(gStTituloRpt).empty() ? String(kTituloPorDefecto) : gStTituloRpt;
+  else if (VarName == u"gStRptDefinicion")
+    Value = gStRptDefinicion;
+}

@@ -1,0 +1,121 @@
+#pragma once
+// What the library's remote suites share: an SQLite database with the schema and a few rows
+// (company 1 with its user "demo", countries and political divisions), the local server object
+// serving it through the class registry, and the library's data module logged in as "demo".
+#include <gtest/gtest.h>
+#include <sodium.h>
+
+#include <memory>
+#include <string>
+
+#include "framework/SDCOMConnection.h"
+#include "library/UGnLibre.h"
+#include "platform/datasnap/apartment.h"
+#include "platform/rtl/utf.h"
+#include "schema/schema.h"
+#include "support/sqlite_temp_file.h"
+
+namespace library_remote_test {
+
+inline constexpr char16_t kPassword[] = u"clave-demo";
+inline constexpr char16_t kLocalProgId[] = u"ZInsCalcBD.ZInsCalc";
+inline constexpr char16_t kLocalClassId[] = u"{A1F611E9-6D5A-4500-BB5D-9277FCDC8651}";
+
+// Colombia (57) with Antioquia (5), Medellín (5, 1) and El Poblado (5, 1, 3); Venezuela (58)
+// with Zulia (7); a row of country 0, which the lookups' filters keep out.
+inline const char* const kRows[] = {
+    "INSERT INTO GN_EMPRE (COD_EMPR, NOM_EMPR, NIT_EMPR, PAI_EMPR) VALUES (1, 'Empresa Uno', '900.123.456', "
+    "57)",
+    "INSERT INTO GN_USEMP (COD_USUA, COD_EMPR) VALUES ('demo', 1)",
+    "INSERT INTO GN_USEMP (COD_USUA, COD_EMPR) VALUES ('otro', 1)",
+    "INSERT INTO GN_PAISE (COD_PAIS, NOM_PAIS) VALUES (0, 'Ninguno')",
+    "INSERT INTO GN_PAISE (COD_PAIS, NOM_PAIS) VALUES (57, 'Colombia')",
+    "INSERT INTO GN_PAISE (COD_PAIS, NOM_PAIS) VALUES (58, 'Venezuela')",
+    "INSERT INTO GN_DIVIP (COD_PAIS, COD_DPTO, COD_MPIO, COD_LOCA, NOM_MPIO) VALUES (57, 5, 0, 0, "
+    "'Antioquia')",
+    "INSERT INTO GN_DIVIP (COD_PAIS, COD_DPTO, COD_MPIO, COD_LOCA, NOM_MPIO) VALUES (57, 5, 1, 0, "
+    "'Medellín')",
+    "INSERT INTO GN_DIVIP (COD_PAIS, COD_DPTO, COD_MPIO, COD_LOCA, NOM_MPIO) VALUES (57, 5, 1, 3, 'El "
+    "Poblado')",
+    "INSERT INTO GN_DIVIP (COD_PAIS, COD_DPTO, COD_MPIO, COD_LOCA, NOM_MPIO) VALUES (58, 7, 0, 0, 'Zulia')",
+};
+
+// Hashing is slow on purpose; the cheapest settings do for a test database.
+inline std::string HashOf(rtl::StringView password) {
+  if (sodium_init() < 0) throw std::runtime_error("libsodium");
+  const std::string text = rtl::ToUtf8(password);
+  char hash[crypto_pwhash_STRBYTES];
+  if (crypto_pwhash_str(hash, text.data(), text.size(), crypto_pwhash_OPSLIMIT_MIN,
+                        crypto_pwhash_MEMLIMIT_MIN) != 0)
+    throw std::runtime_error("crypto_pwhash_str");
+  return hash;
+}
+
+class RemoteDatabase {
+ public:
+  RemoteDatabase() {
+    auto db = file_.open();
+    for (const char* group : {"general", "business", "sessions"}) schema::Create(*db, group);
+    for (const char* sql : kRows) db->execute(sql);
+    for (const char* user : {"demo", "otro"}) {
+      auto st = db->prepare(
+          "INSERT INTO GN_USUAR (COD_USUA, NOM_USUA, PAS_HASH, TIP_USUA, ACT_ESTA) VALUES (:C, :C, :H, "
+          "'ADM', "
+          "'A')");
+      st->bind("C", dac::DataType::String, dac::Value::text(user));
+      st->bind("H", dac::DataType::String, dac::Value::text(HashOf(kPassword)));
+      st->step();
+    }
+  }
+  std::string path() const { return file_.path().string(); }
+  std::unique_ptr<dac::Connection> Open() const { return file_.open(); }
+  void Exec(const std::string& sql) const { Open()->execute(sql); }
+  std::int64_t Count(const std::string& table, const std::string& where = "1 = 1") const {
+    auto db = Open();
+    auto st = db->prepare("SELECT COUNT(*) FROM " + table + " WHERE " + where);
+    st->step();
+    return st->value(0).as_integer();
+  }
+
+ private:
+  test_support::SqliteTempFile file_;
+};
+
+// A connection to the local server object on `database`, logged in as `user` of company 1.
+class ServerSession {
+ public:
+  ServerSession(const RemoteDatabase& database, rtl::StringView user) {
+    connection.SetServerGUID(kLocalClassId);
+    connection.SetServerName(kLocalProgId);
+    connection.SetSServerGUID(kLocalClassId);
+    connection.SetSServerName(kLocalProgId);
+    connection.Open();
+    ole::Variant protocol = rtl::String(u"SQLITE");
+    ole::Variant target = rtl::FromUtf8(database.path());
+    connection.Invoke(u"Set_Appserver", {&protocol, &target});
+    ole::Variant record =
+        ole::VarArrayOf({ole::Variant(u"ALIAS"), ole::Variant(user), ole::Variant(kPassword),
+                         ole::Variant(u"ADM"), ole::Variant(rtl::Integer{1}), ole::Variant(u"ZInsCalc"),
+                         ole::Variant(u"127.0.0.1"), ole::Variant(u"LOCAL"), ole::Variant(u"N")});
+    ole::Variant output = ole::VarArrayCreate(0, -1);
+    ole::Variant error = rtl::String();
+    const auto status = connection.Invoke(u"ProgramLogin", {&record, &output, &error}).AsInteger();
+    if (status != 0) throw std::runtime_error("login failed: " + rtl::ToUtf8(ole::VarToStr(error)));
+    session = output[ole::VarArrayLowBound(output)].AsInteger();
+  }
+  ~ServerSession() { connection.Close(); }
+
+  framework::SDCOMConnection connection{nullptr};
+  rtl::Integer session = 0;
+};
+
+// The data module and a session of "demo" on a fresh database.
+class RemoteLibraryTest : public ::testing::Test {
+ protected:
+  datasnap::TCoInitializer apartment_;
+  RemoteDatabase db_;
+  ServerSession demo_{db_, u"demo"};
+  TDtmGnLibre library_;
+};
+
+}  // namespace library_remote_test
