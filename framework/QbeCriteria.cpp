@@ -31,6 +31,19 @@ bool IsPlainIdentifier(rtl::StringView s) {
   return true;
 }
 
+// A plain or qualified column name: NAME or T.NAME (or S.T.NAME).
+bool IsColumnReference(rtl::StringView s) {
+  size_t start = 0;
+  for (;;) {
+    const size_t dot = s.find(u'.', start);
+    if (!IsPlainIdentifier(
+            s.substr(start, dot == rtl::StringView::npos ? rtl::StringView::npos : dot - start)))
+      return false;
+    if (dot == rtl::StringView::npos) return true;
+    start = dot + 1;
+  }
+}
+
 // ---- literals ------------------------------------------------------------------------------
 
 rtl::String IntegerLiteral(rtl::StringView text, rtl::StringView fieldName) {
@@ -220,22 +233,29 @@ SelectList ReadSelectList(rtl::StringView sql, const StatementShape& shape, size
       continue;
     }
     // The last word of the item, when it is a plain name.
-    size_t end = item.size();
+    const size_t end = item.size();
     size_t begin = end;
     while (begin > 0 && IsIdentChar(item[begin - 1])) --begin;
     if (begin == end || !IsIdentStart(item[begin])) continue;
     const rtl::String name = rtl::UpperCase(item.substr(begin));
-    size_t before = begin;
-    while (before > 0 && IsBlank(item[before - 1])) --before;
     rtl::String expression;
-    if (before == 0 || item[before - 1] == u'.') {
-      expression = item;  // a column, maybe qualified
+    if (IsColumnReference(item)) {
+      expression = item;  // COD_EMPL, A.COD_EMPL
     } else {
+      // An alias follows an expression's end (a name, a closing parenthesis or quote) after a
+      // blank; after an operator the word is part of the expression, which has no usable name.
+      size_t before = begin;
+      while (before > 0 && IsBlank(item[before - 1])) --before;
+      if (before == begin || before == 0) continue;
+      const rtl::Char last = item[before - 1];
+      if (!IsIdentChar(last) && last != u')' && last != u'\'' && last != u'"') continue;
       expression = rtl::TrimRight(item.substr(0, before));
       if (expression.size() >= 2 && rtl::UpperCase(expression.substr(expression.size() - 2)) == u"AS" &&
           (expression.size() == 2 || !IsIdentChar(expression[expression.size() - 3])))
         expression = rtl::TrimRight(expression.substr(0, expression.size() - 2));
       if (expression.empty()) continue;
+      // Its own operators bind before the criterion's.
+      if (!IsColumnReference(expression)) expression = u"(" + expression + u")";
     }
     list.columns.emplace_back(name, expression);
   }

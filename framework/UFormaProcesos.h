@@ -36,15 +36,18 @@ class FRAMEWORK_API TFrmFormaProcesos : public vcl::TForm {
   // creation needs it. In this order: connects DCOMCnction (protocol "DCOM": the computer
   // gStParSrv and gStServerGUID/gStServerName; otherwise the local server gStServerGUIDNet/
   // gStServerNameNet with gStPublicKeyToken, then Set_Appserver(gStProtocolo, gStParSrv));
-  // logs in with ProgramLogin on gStParUsu/gStParPas; fills gStCodiUsua, gStPassUsua,
-  // gStTipoUsuario, gInSessionID, gStDirIP and gStCodiEmpr (gStParEmp, else the user's first
-  // company); fills cmbEmpresa from the user's companies and selects the current one; sets
-  // the application's tag to the current company. A refused login raises rtl::Exception
-  // "Error al iniciar sesión: <server's text>"; connection and provider errors reach the
-  // caller as they come. Either way the form's creation fails with the error.
+  // logs in once with ProgramLogin (the nine-element login record, with gStParUsu/gStParPas
+  // and the company gStParEmp, which must be a whole number: EConvertError otherwise; the
+  // server refuses a company the user may not see, and none at all); fills gStCodiUsua,
+  // gStPassUsua, gStTipoUsuario, gInSessionID, gStDirIP (the local address towards the server,
+  // 127.0.0.1 for the local server) and gStCodiEmpr; fills cmbEmpresa from the user's companies
+  // and selects the current one; sets the application's tag to the current company. A login
+  // status other than 0 raises rtl::Exception "Error al iniciar sesión: <server's text>" and
+  // fills nothing; connection and provider errors reach the caller as they come. Either way
+  // the form's creation fails with the error.
   virtual void FormCreate(vcl::TObject* Sender);
-  // Lays out the scroll area over the client area below the notes and keeps the button panel
-  // inside it.
+  // Lays out the notes, the company bar and the scroll area over the client area; what sits in
+  // the scroll area keeps its place.
   virtual void FormResize(vcl::TObject* Sender);
   // Makes the company chosen in cmbEmpresa current: the application's tag, gStCodiEmpr and
   // the company query's current row. A selector with no choice changes nothing.

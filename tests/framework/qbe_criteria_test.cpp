@@ -166,6 +166,8 @@ TEST_F(QbeStatementTest, RefusesWhatIsNoFieldOrNoPlainSelect) {
       {kEmployees, {u"COD_EMPL", u"= 1 OR", u"1"}},       // operator outside the set
       {kEmployees, {u"COD_EMPL", u"=", u"1001 OR 1=1"}},  // injection through a number
       {kEmployees, {u"COD_EMPL) OR (1", u"=", u"1"}},     // injection through the field name
+      {u"SELECT COD_EMPL + 1, NOM_EMPL FROM BI_EMPLE",
+       {u"COD_EMPL", u"=", u"1"}},  // only inside an expression
       {u"SELECT * FROM BI_EMPLE; DELETE FROM BI_EMPLE", {u"NOM_EMPL", u"=", u"a"}},
       {u"SELECT * FROM BI_EMPLE -- x", {u"NOM_EMPL", u"=", u"a"}},
       {u"SELECT * FROM BI_EMPLE /* x */", {u"NOM_EMPL", u"=", u"a"}},
@@ -180,6 +182,15 @@ TEST_F(QbeStatementTest, RefusesWhatIsNoFieldOrNoPlainSelect) {
     EXPECT_THROW(Statement(c.sql, {c.criterion}), rtl::EDatabaseError)
         << rtl::ToUtf8(c.sql) << " / " << rtl::ToUtf8(c.criterion.FieldName) << " "
         << rtl::ToUtf8(c.criterion.Operator) << " " << rtl::ToUtf8(c.criterion.Value);
+}
+
+TEST_F(QbeStatementTest, AnAliasAfterAnExpressionNamesIt) {
+  EXPECT_EQ(
+      Statement(
+          u"SELECT UPPER(B.NOM_EMPL) NOM_EMPL, 'x' APE_EMPL, A.COD_EMPL * 2 AS COD_EMPL FROM BI_EMPLE B",
+          {{u"NOM_EMPL", u"=", u"ANA"}, {u"APE_EMPL", u"=", u"x"}, {u"COD_EMPL", u">", u"4"}}),
+      u"SELECT UPPER(B.NOM_EMPL) NOM_EMPL, 'x' APE_EMPL, A.COD_EMPL * 2 AS COD_EMPL FROM BI_EMPLE B WHERE "
+      u"(UPPER(B.NOM_EMPL)) = 'ANA' AND ('x') = 'x' AND (A.COD_EMPL * 2) > 4");
 }
 
 TEST_F(QbeStatementTest, AStarLetsAnyPlainFieldNameBeUsed) {
