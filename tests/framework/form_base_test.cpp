@@ -6,6 +6,7 @@
 #include "form_fixture.h"
 #include "framework/UFormaProcesos.h"
 #include "platform/rtl/exceptions.h"
+#include "platform/rtl/utf.h"
 #include "platform/vcl/application.h"
 
 namespace form_test {
@@ -37,6 +38,12 @@ TEST_F(FormTest, CreationLogsInAndFillsTheSessionAndTheCompanies) {
   EXPECT_EQ(gStCodiEmpr, u"3");
   EXPECT_EQ(vcl::Application()->Tag(), 3);
   EXPECT_TRUE(form->DCOMCnction->Connected());
+  // The local server: this computer, the .NET identity on both pairs, its key token.
+  EXPECT_TRUE(form->DCOMCnction->ComputerName().empty());
+  EXPECT_EQ(form->DCOMCnction->ServerName(), kLocalProgId);
+  EXPECT_EQ(form->DCOMCnction->SServerName(), kLocalProgId);
+  EXPECT_EQ(form->DCOMCnction->SServerGUID(), kLocalClassId);
+  EXPECT_EQ(form->DCOMCnction->SPublicKeyToken(), u"0123456789abcdef");
   // Only the companies the user may see, the current one chosen.
   EXPECT_EQ(Items(*form->cmbEmpresa), (std::vector<rtl::String>{u"Empresa Uno", u"Empresa Tres"}));
   EXPECT_EQ(form->cmbEmpresa->Text(), u"Empresa Tres");
@@ -55,6 +62,17 @@ TEST_F(FormTest, ARefusedLoginEndsTheCreationWithTheServersText) {
 TEST_F(FormTest, ACompanyTheUserMayNotSeeIsRefusedAtLogin) {
   framework::gStParEmp = u"2";
   EXPECT_EQ(CreationError(), u"Error al iniciar sesión: El usuario demo no tiene acceso a la empresa 2");
+}
+
+TEST_F(FormTest, ACompanyThatIsNoWholeNumberIsRefusedBeforeLogin) {
+  for (const char16_t* company : {u"uno", u"1; DROP", u"1.5"}) {
+    framework::gStParEmp = company;
+    EXPECT_THROW(vcl::CreateUnowned<TFrmFormaProcesos>(), rtl::EConvertError) << rtl::ToUtf8(company);
+    EXPECT_EQ(framework::gInSessionID, 0);
+  }
+  framework::gStParEmp = u" 1 ";
+  auto form = vcl::CreateUnowned<TFrmFormaProcesos>();
+  EXPECT_EQ(framework::gStCodiEmpr, u"1");
 }
 
 TEST_F(FormTest, AConnectionThatCannotBeMadeEndsTheCreation) {
