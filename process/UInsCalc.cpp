@@ -150,19 +150,27 @@ TFrmInsCalc::TFrmInsCalc(vcl::TComponent* AOwner) : framework::TFrmFormaProcesos
 }
 
 TFrmInsCalc::~TFrmInsCalc() {
-  // The data module outlives the form: nothing of it may point here any more.
+  if (FrmInsCalc == this) FrmInsCalc = nullptr;
+}
+
+void TFrmInsCalc::BeforeDestruction() {
+  TFrmFormaProcesos::BeforeDestruction();
+  // The data module outlives the form: nothing of it may point into the form any more. The
+  // components are still whole here; in the destructor they are gone.
   if (DtmInsCalc != nullptr) {
-    if (ZSDBQbe1->Dataset() == DtmInsCalc->QryQbe.get()) ZSDBQbe1->SetDataset(nullptr);
     for (framework::SClientDataSet* consulta : {DtmInsCalc->QryQbe.get(), DtmInsCalc->QryBpObari.get(),
                                                 DtmInsCalc->QryEdDfome.get(), DtmInsCalc->QryEdEvalu.get()}) {
-      if (consulta->RemoteServer() == DCOMCnction) {
+      if (consulta->RemoteServer() != DCOMCnction) continue;
+      try {
         consulta->Close();
-        consulta->SetRemoteServer(nullptr);
+      } catch (...) {
+        // Closing a client data set only lets its rows go; nothing is left to report.
       }
+      consulta->SetRemoteServer(nullptr);
     }
   }
+  ZSDBQbe1->SetDataset(nullptr);
   DtsFrm->SetDataSet(nullptr);
-  if (FrmInsCalc == this) FrmInsCalc = nullptr;
 }
 
 void TFrmInsCalc::FormCreate(vcl::TObject* Sender) {

@@ -23,6 +23,8 @@ class TFrmInsCalc : public framework::TFrmFormaProcesos {
   explicit TFrmInsCalc(vcl::TComponent* AOwner);
   ~TFrmInsCalc() override;
   const char* ClassName() const noexcept override { return "TFrmInsCalc"; }
+  // Lets go of the data module's queries before the connection and the controls go.
+  void BeforeDestruction() override;
 
   // Binds the data module's queries to DCOMCnction and the employee query to the button and
   // the grid, sets the program code, runs the base form's creation (connection and login),
