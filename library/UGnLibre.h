@@ -372,7 +372,8 @@ class TDtmGnLibre : public vcl::TDataModule {
   // (GN_DLOGE), then the header rows (GN_LOGPR); user and program go trimmed and in upper case.
   // A failing detail stops before the header.
   void LimpiarLogErrores(datasnap::TDCOMConnection* pDcomCnction, rtl::SmallInt pSmCodEmpr,
-                         rtl::Integer pInSessionID, const rtl::String& pStCodUsua, const rtl::String& pStCodProg);
+                         rtl::Integer pInSessionID, const rtl::String& pStCodUsua,
+                         const rtl::String& pStCodProg);
   // Deletes the process registry rows (GN_RGPRO) of the same identity; user and program go as
   // given, the statement compares them in upper case.
   void LimpiarRegistroProc(datasnap::TDCOMConnection* pDcomCnction, rtl::SmallInt pSmCodEmpr,
@@ -400,9 +401,9 @@ class TDtmGnLibre : public vcl::TDataModule {
   // call loads through DComConnection's provider "DtsPTemporal" and later calls reuse, whatever
   // their connection. Each name is "NO EXISTE" when no row has the codes; NomLoca is empty for a
   // Null or 0 locality. An error opening a lookup reaches the caller; those opened stay open.
-  void LocalQuerys(datasnap::TDCOMConnection* DComConnection, const ole::Variant& Pais, const ole::Variant& Dpto,
-                   const ole::Variant& Mpio, const ole::Variant& Loca, rtl::String& NomPais, rtl::String& NomDpto,
-                   rtl::String& NomMpio, rtl::String& NomLoca);
+  void LocalQuerys(datasnap::TDCOMConnection* DComConnection, const ole::Variant& Pais,
+                   const ole::Variant& Dpto, const ole::Variant& Mpio, const ole::Variant& Loca,
+                   rtl::String& NomPais, rtl::String& NomDpto, rtl::String& NomMpio, rtl::String& NomLoca);
   // Asks the server's DiviPol for the names of the codes (a Null code sent as 0) and writes
   // element i of the answer, as text, into DataSet's field Campos[i]. A result other than 0
   // raises the server's error text and writes nothing; a missing field or a short answer raises
