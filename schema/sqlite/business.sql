@@ -1,6 +1,8 @@
 -- The business tables of the insignia liquidation: companies, users and their rights, places,
 -- employees, insignias and their assignments, area objectives, goals, evaluations, the
 -- liquidation's results and its runs (SQLite).
+-- Employees are looked up by key once per award when a run lists them: kept in key order
+-- (WITHOUT ROWID), each lookup walks one tree instead of an index and the table.
 -- Codes that the module binds as plain text (objective keys, user codes) are VARCHAR, never
 -- CHAR: PostgreSQL pads CHAR and then no longer matches a text parameter, and both dialects
 -- keep the same column types.
@@ -64,7 +66,7 @@ CREATE TABLE BI_EMPLE (
   APE_EMPL VARCHAR(40),
   ACT_ESTA CHAR(1)      NOT NULL DEFAULT 'A' CHECK (ACT_ESTA IN ('A', 'I')),
   PRIMARY KEY (COD_EMPR, COD_EMPL)
-);
+) WITHOUT ROWID;
 
 -- The insignias a company awards and the points each is worth.
 CREATE TABLE BP_INSIG (
@@ -87,7 +89,8 @@ CREATE TABLE BP_ASINS (
   FOREIGN KEY (COD_EMPR, COD_EMPL) REFERENCES BI_EMPLE (COD_EMPR, COD_EMPL),
   FOREIGN KEY (COD_EMPR, COD_INSI) REFERENCES BP_INSIG (COD_EMPR, COD_INSI)
 );
-CREATE INDEX BP_ASINS_FECHA ON BP_ASINS (COD_EMPR, FEC_ASIG, COD_EMPL);
+-- Covers the run's reading of a range: the employees, and the insignias for their points.
+CREATE INDEX BP_ASINS_FECHA ON BP_ASINS (COD_EMPR, FEC_ASIG, COD_EMPL, COD_INSI);
 CREATE INDEX BP_ASINS_EMPLEADO ON BP_ASINS (COD_EMPR, COD_EMPL, FEC_ASIG);
 
 -- Area objectives of a company.
