@@ -1,0 +1,47 @@
+#pragma once
+// Writes a run's BP_LIQIN rows, each employee all or nothing and never at another's expense:
+// a batch goes in one statement inside a savepoint; when that fails, its rows go again one by
+// one, each in its own savepoint, so only the rows that fail themselves are lost. A row
+// replaces an earlier one of the same company, employee and range.
+#include <memory>
+#include <span>
+#include <vector>
+
+#include "platform/dac/connection.h"
+#include "server/liquidation/batch_insert.h"
+#include "server/liquidation/employee_outcome.h"
+#include "server/liquidation_api.h"
+
+namespace server::liquidation {
+
+class ResultWriter {
+ public:
+  // Rows carry the run's company, range, session and user, and `liquidated_at` as FEC_LIQU.
+  ResultWriter(dac::Connection& db, const RunInput& run, rtl::TDateTime liquidated_at);
+  ~ResultWriter();
+  ResultWriter(const ResultWriter&) = delete;
+  ResultWriter& operator=(const ResultWriter&) = delete;
+
+  struct Failure {
+    std::size_t index;    // into the rows given to Write
+    rtl::String message;  // the database's
+  };
+
+  // Requires: a transaction active on the connection. Returns the rows that were not written.
+  // Raises when the connection itself is lost.
+  std::vector<Failure> Write(std::span<const LiquidationRow> rows);
+
+  // Rows per statement: many on PostgreSQL, where each statement is a round trip; few on SQLite,
+  // where a statement costs little and binding many parameters by name costs more.
+  int batch_rows() const noexcept { return batch_rows_; }
+
+ private:
+  void Append(const LiquidationRow& row, std::vector<dac::Value>& values) const;
+
+  dac::Connection& db_;
+  int batch_rows_;
+  BatchInsert insert_;
+  std::vector<dac::Value> values_;
+};
+
+}  // namespace server::liquidation

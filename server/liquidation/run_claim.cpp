@@ -1,0 +1,168 @@
+#include "server/liquidation/run_claim.h"
+
+#include <cstdint>
+
+#include "platform/dac/name_compare.h"
+#include "platform/rtl/datetime.h"
+#include "platform/rtl/format.h"
+#include "platform/rtl/strings.h"
+#include "platform/rtl/utf.h"
+#include "server/liquidation/column_values.h"
+
+namespace server::liquidation {
+namespace {
+
+using dac::DataType;
+using dac::Value;
+
+// Advisory lock keys of liquidation runs: a tag, then the company and the session, so no other
+// user of advisory locks on the same database meets them by chance.
+constexpr std::int64_t kLockTag = 0x4C51;  // "LQ"
+
+std::int64_t LockKey(rtl::SmallInt company, rtl::Integer session) {
+  return (kLockTag << 48) | (static_cast<std::int64_t>(static_cast<std::uint16_t>(company)) << 32) |
+         static_cast<std::int64_t>(static_cast<std::uint32_t>(session));
+}
+
+constexpr std::string_view kRunState =
+    "SELECT EST_EJEC, FEC_VIVO FROM BP_EJLIQ WHERE COD_EMPR = :COD_EMPR AND RMT_IPRO = :RMT_IPRO";
+
+constexpr std::string_view kStartRun =
+    "INSERT INTO BP_EJLIQ (COD_EMPR, RMT_IPRO, COD_USUA, EST_EJEC, NUM_TOTA, NUM_PROC, NUM_ERRO, FEC_INIC, "
+    "FEC_FINA, "
+    "FEC_VIVO) VALUES (:COD_EMPR, :RMT_IPRO, :COD_USUA, 'P', 0, 0, 0, :AHORA, NULL, :AHORA) "
+    "ON CONFLICT (COD_EMPR, RMT_IPRO) DO UPDATE SET COD_USUA = excluded.COD_USUA, EST_EJEC = 'P', NUM_TOTA = "
+    "0, "
+    "NUM_PROC = 0, NUM_ERRO = 0, FEC_INIC = excluded.FEC_INIC, FEC_FINA = NULL, FEC_VIVO = excluded.FEC_VIVO";
+
+constexpr std::string_view kReport =
+    "UPDATE BP_EJLIQ SET EST_EJEC = :EST_EJEC, NUM_TOTA = :NUM_TOTA, NUM_PROC = :NUM_PROC, NUM_ERRO = "
+    ":NUM_ERRO, "
+    "FEC_VIVO = :AHORA, FEC_FINA = CASE WHEN :EST_EJEC = 'T' THEN :AHORA ELSE NULL END "
+    "WHERE COD_EMPR = :COD_EMPR AND RMT_IPRO = :RMT_IPRO";
+
+// Ends a run that an error cut short; its counters stay as last reported.
+constexpr std::string_view kCutShort =
+    "UPDATE BP_EJLIQ SET EST_EJEC = 'T', FEC_FINA = :AHORA WHERE COD_EMPR = :COD_EMPR AND RMT_IPRO = "
+    ":RMT_IPRO";
+
+bool IsPostgres(const dac::Connection& db) { return dac::SameName(db.driver_id(), "PG"); }
+
+void RunToEnd(dac::Statement& statement) {
+  while (statement.step() == dac::StepResult::Row) {
+  }
+  statement.reset();
+}
+
+// True when the SQLite claim of the company and session belongs to a live run.
+bool ClaimedByLiveRun(dac::Connection& db, rtl::SmallInt company, rtl::Integer session) {
+  const auto query = db.prepare(kRunState);
+  query->bind("COD_EMPR", DataType::SmallInt, Value::integer(company));
+  query->bind("RMT_IPRO", DataType::Integer, Value::integer(session));
+  if (query->step() != dac::StepResult::Row) return false;
+  if (TextOf(query->value(0)) != u"P") return false;
+  const Value alive = query->value(1);
+  if (alive.kind() != Value::Kind::Timestamp) return false;
+  const double silent_seconds = (rtl::Now() - alive.as_timestamp()) * 86400.0;
+  return silent_seconds < RunClaim::kAbandonedAfterSeconds;
+}
+
+}  // namespace
+
+rtl::String RunInProgressMessage(rtl::SmallInt company, rtl::Integer session) {
+  return rtl::Format(u"Ya hay una liquidación en curso para la empresa %d y la sesión %d",
+                     {company, session});
+}
+
+RunClaim::RunClaim(dac::Connection& db, const RunInput& run)
+    : db_(db), company_(run.company), session_(run.session_id), user_(rtl::TrimRight(run.user)) {}
+
+std::unique_ptr<RunClaim> RunClaim::TryClaim(dac::Connection& db, const RunInput& run) {
+  std::unique_ptr<RunClaim> claim(new RunClaim(db, run));
+  if (IsPostgres(db)) {
+    const auto lock = db.prepare("SELECT pg_try_advisory_lock(:CLAVE)");
+    lock->bind("CLAVE", DataType::LargeInt, Value::integer(LockKey(run.company, run.session_id)));
+    if (lock->step() != dac::StepResult::Row || !lock->value(0).as_boolean()) return nullptr;
+    claim->advisory_lock_ = true;
+    claim->Start();  // a failure here releases the lock in the destructor
+    claim->ended_ = false;
+    return claim;
+  }
+  db.begin(dac::TxMode::Immediate);
+  try {
+    if (ClaimedByLiveRun(db, run.company, run.session_id)) {
+      db.rollback();
+      return nullptr;
+    }
+    claim->Start();
+    db.commit();
+  } catch (...) {
+    db.rollback();
+    throw;
+  }
+  claim->ended_ = false;
+  return claim;
+}
+
+void RunClaim::Start() {
+  const auto start = db_.prepare(kStartRun);
+  start->bind("COD_EMPR", DataType::SmallInt, Value::integer(company_));
+  start->bind("RMT_IPRO", DataType::Integer, Value::integer(session_));
+  start->bind("COD_USUA", DataType::String, Value::text(rtl::ToUtf8(user_)));
+  start->bind("AHORA", DataType::DateTime, Value::timestamp(rtl::Now()));
+  RunToEnd(*start);
+}
+
+void RunClaim::Write(char state, rtl::Integer total, rtl::Integer processed, rtl::Integer errors) {
+  if (!report_) {
+    report_ = db_.prepare(kReport);
+    report_->bind("COD_EMPR", DataType::SmallInt, Value::integer(company_));
+    report_->bind("RMT_IPRO", DataType::Integer, Value::integer(session_));
+  }
+  report_->bind("EST_EJEC", DataType::FixedChar, Value::text(std::string(1, state)));
+  report_->bind("NUM_TOTA", DataType::Integer, Value::integer(total));
+  report_->bind("NUM_PROC", DataType::Integer, Value::integer(processed));
+  report_->bind("NUM_ERRO", DataType::Integer, Value::integer(errors));
+  report_->bind("AHORA", DataType::DateTime, Value::timestamp(rtl::Now()));
+  RunToEnd(*report_);
+}
+
+void RunClaim::Report(rtl::Integer total, rtl::Integer processed, rtl::Integer errors) {
+  Write('P', total, processed, errors);
+}
+
+void RunClaim::End(rtl::Integer total, rtl::Integer processed, rtl::Integer errors) {
+  Write('T', total, processed, errors);
+  ended_ = true;
+  Release();
+}
+
+void RunClaim::Release() noexcept {
+  if (!advisory_lock_) return;
+  advisory_lock_ = false;
+  try {
+    const auto unlock = db_.prepare("SELECT pg_advisory_unlock(:CLAVE)");
+    unlock->bind("CLAVE", DataType::LargeInt, Value::integer(LockKey(company_, session_)));
+    RunToEnd(*unlock);
+  } catch (...) {
+    // A connection that cannot unlock is broken, and its lock goes with it.
+  }
+}
+
+RunClaim::~RunClaim() {
+  if (!ended_) {
+    try {
+      db_.rollback();
+      const auto end = db_.prepare(kCutShort);
+      end->bind("COD_EMPR", DataType::SmallInt, Value::integer(company_));
+      end->bind("RMT_IPRO", DataType::Integer, Value::integer(session_));
+      end->bind("AHORA", DataType::DateTime, Value::timestamp(rtl::Now()));
+      RunToEnd(*end);
+    } catch (...) {
+      // A lost connection: on SQLite the claim is taken over once abandoned.
+    }
+  }
+  Release();
+}
+
+}  // namespace server::liquidation

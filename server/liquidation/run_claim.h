@@ -1,0 +1,52 @@
+#pragma once
+// Keeps two runs of one company and session from overlapping, across server processes, and
+// keeps the run's BP_EJLIQ row (state and counters, which Progreso reads). On PostgreSQL the
+// claim is a session advisory lock held for the run, so a process that dies loses it with its
+// connection; on SQLite it is the row itself, claimed under the database's write lock, and a
+// claim whose run gave no sign of life for kAbandonedAfterSeconds is taken over.
+#include <memory>
+
+#include "platform/dac/connection.h"
+#include "server/liquidation_api.h"
+
+namespace server::liquidation {
+
+class RunClaim {
+ public:
+  // The claimed run, or nullptr when another run of the company and session is under way (then
+  // nothing was changed). Requires: no transaction active on `db`, which stays the run's.
+  static std::unique_ptr<RunClaim> TryClaim(dac::Connection& db, const RunInput& run);
+
+  // Marks the run ended when End was not reached (an error cut it short) and releases the
+  // claim; errors of that clean-up are dropped, the first error is what the caller reports.
+  ~RunClaim();
+  RunClaim(const RunClaim&) = delete;
+  RunClaim& operator=(const RunClaim&) = delete;
+
+  // The run's counters and a sign of life, in the caller's transaction if one is active.
+  void Report(rtl::Integer total, rtl::Integer processed, rtl::Integer errors);
+  // The run has ended with these counters; the claim is released. Requires: no transaction
+  // active (the row is committed on its own).
+  void End(rtl::Integer total, rtl::Integer processed, rtl::Integer errors);
+
+  static constexpr double kAbandonedAfterSeconds = 60;
+
+ private:
+  RunClaim(dac::Connection& db, const RunInput& run);
+  void Start();
+  void Release() noexcept;
+  void Write(char state, rtl::Integer total, rtl::Integer processed, rtl::Integer errors);
+
+  dac::Connection& db_;
+  rtl::SmallInt company_;
+  rtl::Integer session_;
+  rtl::String user_;
+  bool advisory_lock_ = false;
+  bool ended_ = true;  // nothing of ours to mark until the claim is made
+  std::unique_ptr<dac::Statement> report_;
+};
+
+// The error text of a run refused because another one of the company and session is under way.
+rtl::String RunInProgressMessage(rtl::SmallInt company, rtl::Integer session);
+
+}  // namespace server::liquidation

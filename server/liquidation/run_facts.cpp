@@ -1,0 +1,83 @@
+#include "server/liquidation/run_facts.h"
+
+#include "server/liquidation/column_values.h"
+
+namespace server::liquidation {
+namespace {
+
+// Awards of an insignia missing from the master count, without points. The employee's state is
+// joined after grouping, once per employee instead of once per award.
+constexpr std::string_view kAwardsInRange =
+    "SELECT X.COD_EMPL, B.ACT_ESTA, X.NUM_INSI, X.NUM_VALO, X.PUN_TOTA FROM ("
+    "SELECT A.COD_EMPL, COUNT(*) AS NUM_INSI, SUM(CASE WHEN I.PUN_INSI > 0 THEN 1 ELSE 0 END) AS NUM_VALO,"
+    " COALESCE(SUM(I.PUN_INSI), 0) AS PUN_TOTA"
+    " FROM BP_ASINS A"
+    " LEFT JOIN BP_INSIG I ON I.COD_EMPR = A.COD_EMPR AND I.COD_INSI = A.COD_INSI"
+    " WHERE A.COD_EMPR = :COD_EMPR AND A.FEC_ASIG BETWEEN :FEC_INIC AND :FEC_FINA"
+    " GROUP BY A.COD_EMPL) X"
+    " JOIN BI_EMPLE B ON B.COD_EMPR = :COD_EMPR AND B.COD_EMPL = X.COD_EMPL";
+
+constexpr std::string_view kScoresOfPeriod =
+    "SELECT COD_EMPL, PUN_EVAL FROM ED_EVALU"
+    " WHERE COD_EMPR = :COD_EMPR AND ANO_OMET = :ANO_OMET AND RMT_OMET = :RMT_OMET AND PER_IODO = :PER_IODO";
+
+constexpr std::string_view kEmployeeState =
+    "SELECT ACT_ESTA FROM BI_EMPLE WHERE COD_EMPR = :COD_EMPR AND COD_EMPL = :COD_EMPL";
+
+bool IsActive(const dac::Value& state) { return TextOf(state) == u"A"; }
+
+}  // namespace
+
+RunFacts::RunFacts(dac::Connection& db, rtl::SmallInt company, const RunRange& range)
+    : db_(db), company_(company) {
+  LoadAwards(range);
+  if (range.evaluation) LoadScores(*range.evaluation);
+}
+
+RunFacts::~RunFacts() = default;
+
+void RunFacts::LoadAwards(const RunRange& range) {
+  const auto query = db_.prepare(kAwardsInRange);
+  query->bind("COD_EMPR", dac::DataType::SmallInt, dac::Value::integer(company_));
+  query->bind("FEC_INIC", dac::DataType::Date, dac::Value::date(range.start));
+  query->bind("FEC_FINA", dac::DataType::Date, dac::Value::date(range.end));
+  while (query->step() == dac::StepResult::Row) {
+    EmployeeFacts facts;
+    facts.exists = true;
+    facts.active = IsActive(query->value(1));
+    facts.awards = IntegerOf(query->value(2));
+    facts.valued_awards = IntegerOf(query->value(3));
+    facts.points = IntegerOf(query->value(4));
+    with_awards_[NumberOf(query->value(0))] = facts;
+  }
+}
+
+void RunFacts::LoadScores(const EvaluationPeriod& period) {
+  const auto query = db_.prepare(kScoresOfPeriod);
+  query->bind("COD_EMPR", dac::DataType::SmallInt, dac::Value::integer(company_));
+  query->bind("ANO_OMET", dac::DataType::Integer, dac::Value::integer(period.year));
+  query->bind("RMT_OMET", dac::DataType::Integer, dac::Value::integer(period.goal));
+  query->bind("PER_IODO", dac::DataType::Integer, dac::Value::integer(period.period));
+  while (query->step() == dac::StepResult::Row)
+    scores_[NumberOf(query->value(0))] = NumberOf(query->value(1));
+}
+
+EmployeeFacts RunFacts::Of(double employee) {
+  EmployeeFacts facts;
+  if (const auto found = with_awards_.find(employee); found != with_awards_.end()) {
+    facts = found->second;
+  } else {
+    if (!state_lookup_) state_lookup_ = db_.prepare(kEmployeeState);
+    state_lookup_->bind("COD_EMPR", dac::DataType::SmallInt, dac::Value::integer(company_));
+    state_lookup_->bind("COD_EMPL", dac::DataType::Float, dac::Value::real(employee));
+    if (state_lookup_->step() == dac::StepResult::Row) {
+      facts.exists = true;
+      facts.active = IsActive(state_lookup_->value(0));
+    }
+    state_lookup_->reset();
+  }
+  if (const auto score = scores_.find(employee); score != scores_.end()) facts.score = score->second;
+  return facts;
+}
+
+}  // namespace server::liquidation

@@ -1,0 +1,232 @@
+// Procesar: one liquidation run, from the claim of its company and session to its end counters.
+#include <algorithm>
+#include <chrono>
+#include <optional>
+
+#include "platform/rtl/datetime.h"
+#include "platform/rtl/exceptions.h"
+#include "platform/rtl/format.h"
+#include "server/liquidation/employee_outcome.h"
+#include "server/liquidation/evaluation_period.h"
+#include "server/liquidation/liquidation.h"
+#include "server/liquidation/result_writer.h"
+#include "server/liquidation/run_claim.h"
+#include "server/liquidation/run_database.h"
+#include "server/liquidation/run_facts.h"
+#include "server/liquidation/run_log.h"
+#include "server/liquidation/run_registry.h"
+#include "server/liquidation_api.h"
+
+namespace server {
+namespace {
+
+using liquidation::EmployeeName;
+using liquidation::LiquidationRow;
+using Clock = std::chrono::steady_clock;
+
+constexpr rtl::StringView kWorking = u"Liquidando insignias";
+constexpr rtl::StringView kEnded = u"Liquidación terminada";
+constexpr rtl::StringView kEndedWithErrors = u"Liquidación terminada con errores";
+
+ole::Variant Counters(rtl::Integer total, rtl::Integer processed, rtl::Integer errors) {
+  return ole::VarArrayOf({ole::Variant(total), ole::Variant(processed), ole::Variant(errors)});
+}
+
+// Commits the run's work so far and opens the next transaction; rolls back what is left open.
+class RunTransaction {
+ public:
+  explicit RunTransaction(dac::Connection& db) : db_(db) { db_.begin(); }
+  ~RunTransaction() { db_.rollback(); }
+  RunTransaction(const RunTransaction&) = delete;
+  RunTransaction& operator=(const RunTransaction&) = delete;
+
+  void CommitAndContinue() {
+    db_.commit();
+    db_.begin();
+  }
+  void Commit() { db_.commit(); }
+
+ private:
+  dac::Connection& db_;
+};
+
+class LiquidationRun {
+ public:
+  LiquidationRun(dac::Connection& db, const RunInput& run, const SessionInfo& who, ProgressSink& progress,
+                 liquidation::RunClaim& claim, liquidation::RunLog& log)
+      : db_(db), run_(run), who_(who), progress_(progress), claim_(claim), log_(log), registry_(db, run) {}
+
+  // The run after its claim; the counters as they ended.
+  void Execute() {
+    {
+      RunTransaction start(db_);
+      log_.Open();
+      registry_.Start(kWorking);
+      start.Commit();
+    }
+    std::vector<EmployeeRow> employees;
+    try {
+      employees = ReadRunEmployees(db_, run_, who_);
+    } catch (const rtl::EDatabaseError& error) {
+      if (!db_.is_alive()) throw;
+      RunError(error.Message());
+      return;
+    }
+    total_ = static_cast<rtl::Integer>(employees.size());
+
+    liquidation::RunRange range{run_.period_start, run_.period_end, std::nullopt};
+    if (run_.evaluation) {
+      rtl::Word year = 0, month = 0, day = 0;
+      rtl::DecodeDate(run_.process_date, year, month, day);
+      const auto period =
+          liquidation::PeriodAtPosition(db_, run_.company, year, run_.goal_number, run_.period_position);
+      if (!period) {
+        RunError(
+            rtl::Format(u"No existe el periodo de evaluación de la posición %d para el año %d y la meta %d.",
+                        {run_.period_position, static_cast<rtl::Integer>(year), run_.goal_number}));
+        return;
+      }
+      range.evaluation = liquidation::EvaluationPeriod{year, run_.goal_number, *period};
+    }
+    liquidation::RunFacts facts(db_, run_.company, range);
+    Liquidate(employees, facts, range);
+  }
+
+  rtl::Integer total() const noexcept { return total_; }
+  rtl::Integer processed() const noexcept { return processed_; }
+
+ private:
+  void RunError(const rtl::String& message) {
+    RunTransaction end(db_);
+    log_.Error(0, message);
+    Finish();
+    end.Commit();
+  }
+
+  ProgressStep StepAt(const std::vector<EmployeeRow>& employees, std::size_t index) const {
+    return {employees[index].code, EmployeeName(employees[index]), static_cast<rtl::Integer>(index + 1),
+            total_};
+  }
+
+  // Registry, counters and log end as the run leaves them, in the caller's transaction.
+  void Finish() {
+    log_.Flush();
+    ProgressStep step = last_step_;
+    step.ordinal = processed_;
+    step.total = total_;
+    registry_.Update(step, log_.errors() > 0 ? kEndedWithErrors : kEnded);
+    log_.Close();
+  }
+
+  void Liquidate(const std::vector<EmployeeRow>& employees, liquidation::RunFacts& facts,
+                 const liquidation::RunRange& range) {
+    liquidation::ResultWriter writer(db_, run_, rtl::Now());
+    RunTransaction work(db_);
+    registry_.Update({0, {}, 0, total_}, kWorking);
+    claim_.Report(total_, processed_, log_.errors());
+    work.CommitAndContinue();
+
+    auto last_report = Clock::now();
+    const auto interval = std::chrono::duration<double>(liquidation::kRegistryIntervalSeconds);
+    std::vector<LiquidationRow> rows;
+    std::vector<std::size_t> row_employee;
+    std::vector<std::pair<std::size_t, rtl::String>> problems;
+    bool stopped = false;
+    std::size_t next = 0;
+    while (next < employees.size() && !stopped) {
+      rows.clear();
+      row_employee.clear();
+      problems.clear();
+      std::size_t end = std::min(employees.size(), next + static_cast<std::size_t>(writer.batch_rows()));
+      for (std::size_t i = next; i < end; ++i) {
+        if (progress_.StopRequested()) {
+          stopped = true;
+          end = i;
+          break;
+        }
+        auto outcome = liquidation::LiquidateEmployee(employees[i], facts.Of(employees[i].code), range);
+        if (outcome.row) {
+          rows.push_back(*outcome.row);
+          row_employee.push_back(i);
+        } else {
+          problems.emplace_back(i, std::move(outcome.error));
+        }
+      }
+      for (auto& failure : writer.Write(rows)) {
+        const std::size_t i = row_employee[failure.index];
+        problems.emplace_back(i, rtl::Format(u"No se pudo grabar la liquidación del empleado %s: %s",
+                                             {EmployeeName(employees[i]), failure.message}));
+      }
+      std::sort(problems.begin(), problems.end(),
+                [](const auto& a, const auto& b) { return a.first < b.first; });
+      for (const auto& [i, message] : problems) log_.Error(employees[i].code, message);
+      for (std::size_t i = next; i < end; ++i) {
+        last_step_ = StepAt(employees, i);
+        processed_ = last_step_.ordinal;
+        progress_.Registry(last_step_);
+      }
+      next = end;
+      if (Clock::now() - last_report >= interval && next < employees.size()) {
+        log_.Flush();
+        registry_.Update(last_step_, kWorking);
+        claim_.Report(total_, processed_, log_.errors());
+        work.CommitAndContinue();
+        last_report = Clock::now();
+      }
+    }
+    if (stopped)
+      log_.Error(
+          0, rtl::Format(u"Proceso detenido: el servidor se está cerrando. Se procesaron %d de %d registros.",
+                         {processed_, total_}));
+    Finish();
+    work.Commit();
+  }
+
+  dac::Connection& db_;
+  const RunInput& run_;
+  const SessionInfo& who_;
+  ProgressSink& progress_;
+  liquidation::RunClaim& claim_;
+  liquidation::RunLog& log_;
+  liquidation::RunRegistry registry_;
+  rtl::Integer total_ = 0;
+  rtl::Integer processed_ = 0;
+  ProgressStep last_step_;
+};
+
+}  // namespace
+
+int RunLiquidation(dac::Connection& db, const RunInput& run, const ole::Variant& /*input*/,
+                   ole::Variant& output, rtl::String& errorText, const SessionInfo& who,
+                   ProgressSink& progress) {
+  output = Counters(0, 0, 0);
+  errorText.clear();
+  const auto database = liquidation::LibraryDatabase(db);
+  dac::Connection& run_db = database->Driver();
+
+  const auto claim = liquidation::RunClaim::TryClaim(run_db, run);
+  if (!claim) {
+    errorText = liquidation::RunInProgressMessage(run.company, run.session_id);
+    return 1;
+  }
+  TDtmGnLibre library;
+  std::optional<liquidation::RunLog> log;
+  try {
+    log.emplace(library, *database, run);
+  } catch (const rtl::Exception& error) {
+    if (!run_db.is_alive()) throw;
+    claim->End(0, 0, 0);
+    errorText = error.Message();
+    return 1;
+  }
+
+  LiquidationRun job(run_db, run, who, progress, *claim, *log);
+  job.Execute();
+  claim->End(job.total(), job.processed(), log->errors());
+  output = Counters(job.total(), job.processed(), log->errors());
+  if (log->errors() == 0) return 0;
+  errorText = rtl::Format(u"La liquidación registró %d errores en el log del proceso.", {log->errors()});
+  return 1;
+}
+
+}  // namespace server
