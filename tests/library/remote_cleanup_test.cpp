@@ -4,8 +4,6 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "platform/datasnap/class_registry.h"
-#include "platform/rtl/exceptions.h"
 #include "remote_fixture.h"
 
 namespace library_remote_test {
@@ -13,15 +11,6 @@ namespace {
 
 using ::testing::HasSubstr;
 using ::testing::StartsWith;
-
-std::string ErrorOf(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const rtl::Exception& e) {
-    return rtl::ToUtf8(e.Message());
-  }
-  return "(no error)";
-}
 
 class CleanupTest : public RemoteLibraryTest {
  protected:
@@ -123,42 +112,11 @@ TEST_F(CleanupTest, TheRegistryGoesForItsIdentityInAnyLetterCase) {
   EXPECT_EQ(db_.Count("GN_RGPRO", "COD_PROG = 'ZOtro'"), 1);
 }
 
-// Answers EjecutarSQL with a set result and keeps each request.
-class RecordingServer final : public datasnap::IAppServer {
- public:
-  struct State {
-    int result = 0;
-    rtl::String errorText;
-    std::vector<ole::Variant> requests;
-  };
-  explicit RecordingServer(State& state) : state_(state) {}
-  ole::Variant Invoke(const rtl::String& method, std::span<ole::Variant> args) override {
-    if (method != u"EjecutarSQL" || args.size() != 3)
-      throw rtl::EOleException(u"Método desconocido: " + method);
-    state_.requests.push_back(args[0]);
-    if (state_.result < 0) throw rtl::EOleException(u"Conexión perdida");
-    args[2] = state_.errorText;
-    return ole::Variant(rtl::Integer{state_.result});
-  }
-  data::DataPacket GetRecords(const rtl::String&, const rtl::String&, const data::TParams&) override {
-    throw rtl::EDatabaseError(u"sin proveedores");
-  }
-
- private:
-  State& state_;
-};
-
-class CleanupRequestTest : public ::testing::Test {
+class CleanupRequestTest : public RecordingServerTest {
  protected:
-  static constexpr char16_t kProgId[] = u"ZLimpiezaTest.Server";
   void SetUp() override {
-    datasnap::ClassRegistry::Register(kProgId, u"",
-                                      [this] { return std::make_unique<RecordingServer>(state_); });
-    connection_.SetServerName(kProgId);
-  }
-  void TearDown() override {
-    connection_.Close();
-    datasnap::ClassRegistry::Unregister(kProgId, u"");
+    RecordingServerTest::SetUp();
+    state_.method = u"EjecutarSQL";
   }
 
   // Statement (first words), company, number, user and program of a request, with their types.
@@ -171,11 +129,6 @@ class CleanupRequestTest : public ::testing::Test {
                       rtl::ToUtf8(ole::VarToStr(request[i])));
     return shown;
   }
-
-  datasnap::TCoInitializer apartment_;
-  RecordingServer::State state_;
-  datasnap::TDCOMConnection connection_{nullptr};
-  TDtmGnLibre library_;
 };
 
 TEST_F(CleanupRequestTest, AnyResultButOneIsSuccess) {

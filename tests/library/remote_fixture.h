@@ -5,12 +5,16 @@
 #include <gtest/gtest.h>
 #include <sodium.h>
 
+#include <functional>
 #include <memory>
+#include <span>
 #include <string>
 
 #include "framework/SDCOMConnection.h"
 #include "library/UGnLibre.h"
 #include "platform/datasnap/apartment.h"
+#include "platform/datasnap/class_registry.h"
+#include "platform/rtl/exceptions.h"
 #include "platform/rtl/utf.h"
 #include "schema/schema.h"
 #include "support/sqlite_temp_file.h"
@@ -117,5 +121,64 @@ class RemoteLibraryTest : public ::testing::Test {
   ServerSession demo_{db_, u"demo"};
   TDtmGnLibre library_;
 };
+
+// A stand-in for the server that answers one method with a set result, error text and output,
+// and keeps each call's first argument; only for what the real server never answers.
+class RecordingServer final : public datasnap::IAppServer {
+ public:
+  struct State {
+    rtl::String method;  // the method it answers
+    int result = 0;      // negative: the call itself fails
+    rtl::String errorText;
+    ole::Variant output;
+    std::vector<ole::Variant> requests;
+  };
+  explicit RecordingServer(State& state) : state_(state) {}
+  ole::Variant Invoke(const rtl::String& method, std::span<ole::Variant> args) override {
+    if (method != state_.method || args.size() != 3)
+      throw rtl::EOleException(u"Método desconocido: " + method);
+    state_.requests.push_back(args[0]);
+    if (state_.result < 0) throw rtl::EOleException(u"Conexión perdida");
+    args[1] = state_.output;
+    args[2] = state_.errorText;
+    return ole::Variant(rtl::Integer{state_.result});
+  }
+  data::DataPacket GetRecords(const rtl::String&, const rtl::String&, const data::TParams&) override {
+    throw rtl::EDatabaseError(u"sin proveedores");
+  }
+
+ private:
+  State& state_;
+};
+
+// A connection to a RecordingServer registered under its own ProgID for the test.
+class RecordingServerTest : public ::testing::Test {
+ protected:
+  static constexpr char16_t kProgId[] = u"ZRecordingTest.Server";
+  void SetUp() override {
+    datasnap::ClassRegistry::Register(kProgId, u"",
+                                      [this] { return std::make_unique<RecordingServer>(state_); });
+    connection_.SetServerName(kProgId);
+  }
+  void TearDown() override {
+    connection_.Close();
+    datasnap::ClassRegistry::Unregister(kProgId, u"");
+  }
+
+  datasnap::TCoInitializer apartment_;
+  RecordingServer::State state_;
+  datasnap::TDCOMConnection connection_{nullptr};
+  TDtmGnLibre library_;
+};
+
+// The message of the platform exception the action raises, or "(no error)".
+inline std::string ErrorOf(const std::function<void()>& action) {
+  try {
+    action();
+  } catch (const rtl::Exception& e) {
+    return rtl::ToUtf8(e.Message());
+  }
+  return "(no error)";
+}
 
 }  // namespace library_remote_test
