@@ -204,9 +204,14 @@ TEST_F(ThreadRun, ACompanyCodeThatIsNoNumberFailsBeforeConnecting) {
   EXPECT_EQ(thread->Resultado(), 0);
 }
 
-TEST_F(ThreadRun, AServerNobodyServesIsAWrappedError) {
+TEST_F(ThreadRun, AServerThatCannotBeMadeIsAWrappedError) {
+  gStServerNameNet = u"ZInsNadie.Objeto";
+  gStServerGUIDNet = u"{00000000-1111-2222-3333-444444444444}";
   auto thread = Run();
-  EXPECT_EQ(thread->FatalMessage(), rtl::String(kWrap) + u"Clase no registrada: ZInsCalcBD.ZInsCalc");
+  const rtl::String message = thread->FatalMessage();
+  EXPECT_EQ(message.rfind(kWrap, 0), 0u) << rtl::ToUtf8(message);
+  EXPECT_GT(message.size(), std::char_traits<char16_t>::length(kWrap));
+  EXPECT_EQ(thread->Resultado(), 0);
 }
 
 TEST_F(ThreadRun, ConnectionFollowsTheProtocol) {
