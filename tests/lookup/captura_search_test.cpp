@@ -9,13 +9,13 @@ namespace {
 
 using ::testing::IsEmpty;
 
-class Search : public CapturaTest {};
+class CapturaSearch : public CapturaTest {};
 
 // Field indexes of the chooser for the employees query.
 constexpr int kCode = 0;
 constexpr int kName = 1;
 
-TEST_F(Search, TypingMovesToTheFirstMatchingRowOrFallsBackSilently) {
+TEST_F(CapturaSearch, TypingMovesToTheFirstMatchingRowOrFallsBackSilently) {
   struct Case {
     const char* name;
     int field;
@@ -57,7 +57,7 @@ TEST_F(Search, TypingMovesToTheFirstMatchingRowOrFallsBackSilently) {
   }
 }
 
-TEST_F(Search, TheSearchButtonSearchesByTheValueBox) {
+TEST_F(CapturaSearch, TheSearchButtonSearchesByTheValueBox) {
   struct Case {
     const char* name;
     int field;
@@ -93,7 +93,7 @@ TEST_F(Search, TheSearchButtonSearchesByTheValueBox) {
   }
 }
 
-TEST_F(Search, ChoosingAFieldEmptiesBothBoxes) {
+TEST_F(CapturaSearch, ChoosingAFieldEmptiesBothBoxes) {
   rtl::String box, valueBox;
   ShowWith([&](Hands& user) {
     user.Choose(u"CmbCampos", kName);

@@ -18,7 +18,7 @@ using ::testing::IsEmpty;
 
 using Texts = std::vector<rtl::String>;
 
-class Show : public CapturaTest {
+class CapturaShow : public CapturaTest {
  protected:
   Texts ChooserItems() const {
     Texts items;
@@ -33,7 +33,7 @@ class Show : public CapturaTest {
   }
 };
 
-TEST_F(Show, TheQueryRunsAtOnceOrThroughTheQbeButton) {
+TEST_F(CapturaShow, TheQueryRunsAtOnceOrThroughTheQbeButton) {
   for (const bool abrir : {true, false}) {
     SCOPED_TRACE(abrir ? "FBoAbrir" : "QBE button");
     int qbeClicks = 0;
@@ -51,7 +51,7 @@ TEST_F(Show, TheQueryRunsAtOnceOrThroughTheQbeButton) {
   }
 }
 
-TEST_F(Show, TitlesBecomeLabelsOnlyWhenThereIsOneForEachField) {
+TEST_F(CapturaShow, TitlesBecomeLabelsOnlyWhenThereIsOneForEachField) {
   const rtl::String wrongCount = u"[Error en TITULOS][Falta definicion de titulos]";
   struct Case {
     const char* name;
@@ -109,7 +109,7 @@ TEST_F(Show, TitlesBecomeLabelsOnlyWhenThereIsOneForEachField) {
   }
 }
 
-TEST_F(Show, EachShowStartsWithTheFirstFieldAndEmptySearchBoxes) {
+TEST_F(CapturaShow, EachShowStartsWithTheFirstFieldAndEmptySearchBoxes) {
   ShowWith([](Hands& user) {
     user.Choose(u"CmbCampos", 2);
     user.Type(u"edtBusqueda", u"Gó");
@@ -124,7 +124,7 @@ TEST_F(Show, EachShowStartsWithTheFirstFieldAndEmptySearchBoxes) {
   });
 }
 
-TEST_F(Show, AcceptIsUsableOnlyWhileTheQueryHasRows) {
+TEST_F(CapturaShow, AcceptIsUsableOnlyWhileTheQueryHasRows) {
   for (const bool withRows : {false, true, false}) {
     SCOPED_TRACE(withRows ? "rows" : "no rows");
     captura_->CdsTmp->SetCommandText(withRows ? kEmployees : kNoEmployees);
@@ -137,7 +137,7 @@ TEST_F(Show, AcceptIsUsableOnlyWhileTheQueryHasRows) {
   }
 }
 
-TEST_F(Show, TheVersionLabelCarriesThisYear) {
+TEST_F(CapturaShow, TheVersionLabelCarriesThisYear) {
   const auto today =
       std::chrono::year_month_day(std::chrono::floor<std::chrono::days>(std::chrono::system_clock::now()));
   const int year = static_cast<int>(today.year());
@@ -150,7 +150,7 @@ TEST_F(Show, TheVersionLabelCarriesThisYear) {
   EXPECT_EQ(label, rtl::FromUtf8("Versión " + twoDigits + ".0 " + std::to_string(year)));
 }
 
-TEST_F(Show, ADoubleClickOnARowPicksItAndClosesTheDialog) {
+TEST_F(CapturaShow, ADoubleClickOnARowPicksItAndClosesTheDialog) {
   struct Case {
     const char* name;
     const char16_t* query;
@@ -195,13 +195,13 @@ TEST_F(Show, ADoubleClickOnARowPicksItAndClosesTheDialog) {
   EXPECT_THAT(user_.errors, IsEmpty());
 }
 
-TEST_F(Show, TheSelectionFlagIsNeverSetBack) {
+TEST_F(CapturaShow, TheSelectionFlagIsNeverSetBack) {
   gBoSeleccionado = true;
   EXPECT_EQ(ShowWith([](Hands& user) { user.Click(u"BitBtnAceptar"); }), vcl::mrOk);
   EXPECT_TRUE(gBoSeleccionado);
 }
 
-TEST_F(Show, TheDialogLivesFromLoadToUnloadAndUnloadEmptiesItsTexts) {
+TEST_F(CapturaShow, TheDialogLivesFromLoadToUnloadAndUnloadEmptiesItsTexts) {
   EXPECT_EQ(captura_->Owner(), vcl::Application());
   EXPECT_EQ(captura_->ClientWidth(), 721);
   EXPECT_EQ(captura_->ClientHeight(), 409);

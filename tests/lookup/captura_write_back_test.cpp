@@ -13,7 +13,7 @@ using ::testing::IsEmpty;
 
 using Texts = std::vector<rtl::String>;
 
-class WriteBack : public CapturaTest {
+class CapturaWriteBack : public CapturaTest {
  protected:
   // The usual opener's lists, in the letter case and with the blanks a caller leaves.
   void Lists(const Texts& variables, const Texts& destinations) {
@@ -29,7 +29,7 @@ class WriteBack : public CapturaTest {
   }
 };
 
-TEST_F(WriteBack, TheDestinationsModeDecidesWhetherTheRowIsWritten) {
+TEST_F(CapturaWriteBack, TheDestinationsModeDecidesWhetherTheRowIsWritten) {
   enum Start { Browse, Editing };
   struct Case {
     const char* name;
@@ -81,14 +81,14 @@ TEST_F(WriteBack, TheDestinationsModeDecidesWhetherTheRowIsWritten) {
   }
 }
 
-TEST_F(WriteBack, ValuesOfAnEarlierAcceptStayAheadOfTheNewOnes) {
+TEST_F(CapturaWriteBack, ValuesOfAnEarlierAcceptStayAheadOfTheNewOnes) {
   Lists({u"COD_EMPL", u"NOM_EMPL"}, {});
   EXPECT_EQ(ShowWith([](Hands& user) { user.Click(u"BitBtnAceptar"); }), vcl::mrOk);
   EXPECT_EQ(AcceptSecondRow(), vcl::mrOk);
   EXPECT_THAT(Lines(*captura_->FValores), ElementsAre(u"1001", u"Ana", u"1002", u"Luis"));
 }
 
-TEST_F(WriteBack, WithoutDestinationTheValuesAreOnlyCollected) {
+TEST_F(CapturaWriteBack, WithoutDestinationTheValuesAreOnlyCollected) {
   // No destination lines at all: they are never read.
   Lists({u"ape_empl", u"ACT_ESTA"}, {});
   EXPECT_EQ(AcceptSecondRow(), vcl::mrOk);
@@ -98,7 +98,7 @@ TEST_F(WriteBack, WithoutDestinationTheValuesAreOnlyCollected) {
   EXPECT_THAT(user_.errors, IsEmpty());
 }
 
-TEST_F(WriteBack, WithoutDestinationAnUnknownVariableEndsInTheFieldError) {
+TEST_F(CapturaWriteBack, WithoutDestinationAnUnknownVariableEndsInTheFieldError) {
   Lists({u"COD_EMPL", u"NO_EXISTE", u"NOM_EMPL"}, {});
   EXPECT_EQ(ShowWith([](Hands& user) { EXPECT_EQ(user.Click(u"BitBtnAceptar"), ZW_E_HANDLER); }), vcl::mrOk);
   EXPECT_THAT(Lines(*captura_->FValores), ElementsAre(u"1001"));
@@ -108,7 +108,7 @@ TEST_F(WriteBack, WithoutDestinationAnUnknownVariableEndsInTheFieldError) {
   EXPECT_THAT(DialogTexts(), IsEmpty());
 }
 
-TEST_F(WriteBack, AFaultyLineStopsWithItsMessageAndKeepsWhatWasDone) {
+TEST_F(CapturaWriteBack, AFaultyLineStopsWithItsMessageAndKeepsWhatWasDone) {
   struct Case {
     const char* name;
     Texts variables;
@@ -179,7 +179,7 @@ TEST_F(WriteBack, AFaultyLineStopsWithItsMessageAndKeepsWhatWasDone) {
   }
 }
 
-TEST_F(WriteBack, ADestinationLineMissingEndsInTheListError) {
+TEST_F(CapturaWriteBack, ADestinationLineMissingEndsInTheListError) {
   Lists({u"COD_EMPL", u"NOM_EMPL"}, {u"COD_EMPL"});
   auto destination = Destination(0);
   captura_->FDataSet = destination.get();
@@ -191,7 +191,7 @@ TEST_F(WriteBack, ADestinationLineMissingEndsInTheListError) {
   captura_->FDataSet = nullptr;
 }
 
-TEST_F(WriteBack, TheLookUpControlReceivesItsFieldWhileTheDestinationIsWritten) {
+TEST_F(CapturaWriteBack, TheLookUpControlReceivesItsFieldWhileTheDestinationIsWritten) {
   const rtl::String notFound =
       u" Error de parametrización de componente [EdtCodigo] campo LookUpField [ no_existe ] no encontrado en "
       u"query de consulta ";
@@ -239,7 +239,7 @@ TEST_F(WriteBack, TheLookUpControlReceivesItsFieldWhileTheDestinationIsWritten) 
   }
 }
 
-TEST_F(WriteBack, ADestinationFieldSeesItsTagRaisedBy1000OnlyWhileItIsAssigned) {
+TEST_F(CapturaWriteBack, ADestinationFieldSeesItsTagRaisedBy1000OnlyWhileItIsAssigned) {
   Lists({u"COD_EMPL", u"NOM_EMPL"}, {u"COD_EMPL", u"NOM_EMPL"});
   auto destination = Destination(1);
   captura_->FDataSet = destination.get();
