@@ -3,8 +3,12 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <iostream>
 #include <memory>
+#include <set>
+#include <sstream>
+#include <string>
 
 #include "framework/Ugnproce.h"
 #include "platform/ole/bstr.h"
@@ -87,6 +91,23 @@ TEST_F(ModuleExports, ExportsOnlyTheEntryPoints) {
   for (const char* hidden : {"_ZN5entry11ParseParamsESt17basic_string_viewIDsSt11char_traitsIDsEE",
                              "FrmInsCalc", "DtmInsCalc", "ZCreateServerObject"})
     EXPECT_EQ(dlsym(library_.handle, hidden), nullptr) << hidden;
+}
+
+TEST(ModuleSymbols, TheDynamicSymbolTableHoldsTheEntryPointsAndNothingElse) {
+  std::unique_ptr<FILE, int (*)(FILE*)> nm(popen("nm -D --defined-only " CINSCALC_PATH, "r"), pclose);
+  ASSERT_NE(nm, nullptr);
+  std::set<std::string> defined;
+  char line[1024];
+  while (fgets(line, sizeof line, nm.get()) != nullptr) {
+    std::istringstream fields(line);
+    std::string address, kind, name;
+    if (fields >> address >> kind >> name) defined.insert(name);
+  }
+  const std::set<std::string> expected{"ZOpLoadDll",        "ZOpLoadDllW",       "ZOpUnLoadDll",
+                                       "getServerGuidNet",  "getServerNameNet",  "getServerPublicT",
+                                       "getServerGuidNetW", "getServerNameNetW", "getServerPublicTW",
+                                       "CambiarAltura",     "CambiarTamano",     "CambiarTamanoW"};
+  EXPECT_EQ(defined, expected);
 }
 
 TEST_F(ModuleExports, LoadWithBstrsFillsTheSessionAndReturnsTheFormsWindow) {
