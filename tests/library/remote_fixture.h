@@ -24,6 +24,8 @@ namespace library_remote_test {
 inline constexpr char16_t kPassword[] = u"clave-demo";
 inline constexpr char16_t kLocalProgId[] = u"ZInsCalcBD.ZInsCalc";
 inline constexpr char16_t kLocalClassId[] = u"{A1F611E9-6D5A-4500-BB5D-9277FCDC8651}";
+inline constexpr char16_t kRemoteProgId[] = u"ZInsCalc.ZInsCalcDmr";
+inline constexpr char16_t kRemoteClassId[] = u"{E54B32E1-E87D-460C-9817-8FB0D0D0416C}";
 
 // Colombia (57) with Antioquia (5), Medellín (5, 1) and El Poblado (5, 1, 3); Venezuela (58)
 // with Zulia (7); a row of country 0, which the lookups' filters keep out.
@@ -85,18 +87,26 @@ class RemoteDatabase {
   test_support::SqliteTempFile file_;
 };
 
-// A connection to the local server object on `database`, logged in as `user` of company 1.
+// A connection logged in as `user` of company 1: to the local server object on `database`, or,
+// given a server address, to insignias-server there over HTTP (the "DCOM" way).
 class ServerSession {
  public:
-  ServerSession(const RemoteDatabase& database, rtl::StringView user) {
-    connection.SetServerGUID(kLocalClassId);
-    connection.SetServerName(kLocalProgId);
-    connection.SetSServerGUID(kLocalClassId);
-    connection.SetSServerName(kLocalProgId);
-    connection.Open();
-    ole::Variant protocol = rtl::String(u"SQLITE");
-    ole::Variant target = rtl::FromUtf8(database.path());
-    connection.Invoke(u"Set_Appserver", {&protocol, &target});
+  ServerSession(const RemoteDatabase& database, rtl::StringView user, const std::string& address = {}) {
+    if (address.empty()) {
+      connection.SetServerGUID(kLocalClassId);
+      connection.SetServerName(kLocalProgId);
+      connection.SetSServerGUID(kLocalClassId);
+      connection.SetSServerName(kLocalProgId);
+      connection.Open();
+      ole::Variant protocol = rtl::String(u"SQLITE");
+      ole::Variant target = rtl::FromUtf8(database.path());
+      connection.Invoke(u"Set_Appserver", {&protocol, &target});
+    } else {
+      connection.SetComputerName(rtl::FromUtf8(address));
+      connection.SetServerGUID(kRemoteClassId);
+      connection.SetServerName(kRemoteProgId);
+      connection.Open();
+    }
     ole::Variant record =
         ole::VarArrayOf({ole::Variant(u"ALIAS"), ole::Variant(user), ole::Variant(kPassword),
                          ole::Variant(u"ADM"), ole::Variant(rtl::Integer{1}), ole::Variant(u"ZInsCalc"),
