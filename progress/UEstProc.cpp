@@ -218,8 +218,6 @@ void TEstTimer::RegistrarProceso(const String& pStCodUsua, const String& pStCodP
     kds.FieldByName(u"COD_USUA")->SetAsString(pStCodUsua);
     kds.Post();
   } catch (const rtl::Exception& error) {
-    // A half-written row would block every later step.
-    if (kds.State() == data::dsInsert || kds.State() == data::dsEdit) kds.Cancel();
     throw rtl::Exception(u"Iniciar Registro del Proceso: " + error.Message());
   }
   ActualizarEstado(FDComCnction, pSmCodEmpr, pInIdProc, FBarra, FLblInfo, FLblTiempo, FLblItemActual,

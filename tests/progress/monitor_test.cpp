@@ -253,6 +253,29 @@ TEST_F(MonitorTest, LocalModeDrawsEachRegisteredStepAtOnce) {
   EXPECT_TRUE(log->calls().empty());
 }
 
+TEST_F(MonitorTest, AStepThatCannotBeWrittenIsWrappedAndDrawsNothing) {
+  TEstTimer monitor;
+  monitor.Inicializar(gauge.get(), 40, info.get(), time.get(), item.get(), nullptr, true);
+  monitor.RegistrarProceso(u"ADMIN", u"ZInsCalc", 77, 1, 3003, u"EVA DÍAZ", 5, u"A", u"", 46000.0, 0);
+  ASSERT_EQ(item->Caption(), u"5 de 40");
+
+  monitor.FKdsGnRgpro->SetReadOnly(true);
+  try {
+    monitor.RegistrarProceso(u"ADMIN", u"ZInsCalc", 77, 1, 3004, u"JUAN RUIZ", 6, u"A", u"", 46000.0, 0);
+    FAIL() << "no error";
+  } catch (const rtl::Exception& error) {
+    EXPECT_EQ(error.Message().rfind(u"Iniciar Registro del Proceso: ", 0), 0u)
+        << rtl::ToUtf8(error.Message());
+  }
+  EXPECT_EQ(item->Caption(), u"5 de 40");
+  EXPECT_EQ(info->Caption(), u"3003 EVA DÍAZ");
+
+  // A failed step does not stop the next one.
+  monitor.FKdsGnRgpro->SetReadOnly(false);
+  monitor.RegistrarProceso(u"ADMIN", u"ZInsCalc", 77, 1, 3005, u"ROSA PAZ", 7, u"A", u"", 46000.0, 0);
+  EXPECT_EQ(item->Caption(), u"7 de 40");
+}
+
 TEST_F(MonitorTest, RegistrarProcesoInRemoteModeDoesNothing) {
   TEstTimer monitor;
   monitor.Inicializar(gauge.get(), 40, info.get(), time.get(), item.get(), nullptr, false);
