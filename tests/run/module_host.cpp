@@ -38,6 +38,7 @@ ModuleHost::ModuleHost() {
   presenter.user = this;
   presenter.message_box = &ModuleHost::OnMessageBox;
   presenter.show_error = &ModuleHost::OnShowError;
+  presenter.preview_report = &ModuleHost::OnPreview;
   ZwProcessMessages();  // notices left by earlier tests
   EXPECT_EQ(ZwSetPresenter(&presenter), ZW_OK);
 }
@@ -117,5 +118,7 @@ int32_t ModuleHost::OnMessageBox(void* user, const char16_t* text, const char16_
 void ModuleHost::OnShowError(void* user, const char16_t* message, const char* className) {
   static_cast<ModuleHost*>(user)->errors.push_back({message, className});
 }
+
+void ModuleHost::OnPreview(void* user, void*) { ++static_cast<ModuleHost*>(user)->previews; }
 
 }  // namespace run_test

@@ -59,10 +59,12 @@ class ModuleHost {
   std::function<void(const ShownBox&)> onBox;
   std::vector<ShownBox> boxes;
   std::vector<ShownError> errors;
+  int previews = 0;  // reports handed to the preview
 
  private:
   static int32_t OnMessageBox(void* user, const char16_t* text, const char16_t* caption, int32_t flags);
   static void OnShowError(void* user, const char16_t* message, const char* className);
+  static void OnPreview(void* user, void* report);
 
   ZwHwnd window_ = 0;
 };

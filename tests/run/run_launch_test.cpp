@@ -252,6 +252,9 @@ TEST_P(LiquidationRun, ALongRunWithErrorsShowsItsProgressAndOffersTheErrorReport
   EXPECT_EQ(Utf8(host_->Text(u"LblNroReg")), "Nro. Registros ( " + total + " )");
   EXPECT_EQ(MarkedRows(), 0);
   EXPECT_GT(LogRows(), 0);
+  EXPECT_EQ(host_->Click(u"BitBtnErrores"), ZW_OK);
+  EXPECT_EQ(host_->previews, 1);
+  EXPECT_TRUE(host_->errors.empty());
 
   // While it ran: a second start was refused and the selection was off.
   ASSERT_TRUE(secondStartTried_) << "the run ended before the progress tab could be watched";
