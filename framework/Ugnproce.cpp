@@ -26,11 +26,11 @@ rtl::String gStDirIP;
 rtl::Integer gInSessionID = 0;
 
 void ClearSessionGlobals() {
-  for (rtl::String* s : {&gStParSrv, &gStParUsu, &gStParPas, &gStParEmp, &gStParHpv, &gStAliasCnx,
-                         &gStProtocolo, &gStServerGUID, &gStServerName, &gStServerGUIDNet,
-                         &gStServerNameNet, &gStPublicKeyToken, &gStVersionCliente, &gStFechaCliente,
-                         &gStNombProg, &gStCodiUsua, &gStPassUsua, &gStTipoUsuario, &gStCodiEmpr,
-                         &gStDirIP}) {
+  for (rtl::String* s :
+       {&gStParSrv,        &gStParUsu,         &gStParPas,         &gStParEmp,       &gStParHpv,
+        &gStAliasCnx,      &gStProtocolo,      &gStServerGUID,     &gStServerName,   &gStServerGUIDNet,
+        &gStServerNameNet, &gStPublicKeyToken, &gStVersionCliente, &gStFechaCliente, &gStNombProg,
+        &gStCodiUsua,      &gStPassUsua,       &gStTipoUsuario,    &gStCodiEmpr,     &gStDirIP}) {
     s->clear();
   }
   gSlParams.reset();

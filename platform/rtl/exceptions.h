@@ -24,12 +24,12 @@ class PLATFORM_API Exception : public std::exception {
   std::string utf8_;
 };
 
-#define RTL_EXCEPTION_CLASS(Name, Base)                                  \
-  class PLATFORM_API Name : public Base {                                \
-   public:                                                               \
-    using BaseType = Base;                                               \
-    using BaseType::BaseType;                                            \
-    const char* ClassName() const noexcept override { return #Name; }    \
+#define RTL_EXCEPTION_CLASS(Name, Base)                               \
+  class PLATFORM_API Name : public Base {                             \
+   public:                                                            \
+    using BaseType = Base;                                            \
+    using BaseType::BaseType;                                         \
+    const char* ClassName() const noexcept override { return #Name; } \
   };
 
 // Silent: ends the current handler without any message (Abort()).

@@ -23,8 +23,8 @@ struct PLATFORM_API TFormatSettings {
   Word TwoDigitYearCenturyWindow = 50;
   std::array<String, 12> ShortMonthNames{u"ene", u"feb", u"mar", u"abr", u"may", u"jun",
                                          u"jul", u"ago", u"sep", u"oct", u"nov", u"dic"};
-  std::array<String, 12> LongMonthNames{u"enero",      u"febrero", u"marzo",    u"abril",
-                                        u"mayo",       u"junio",   u"julio",    u"agosto",
+  std::array<String, 12> LongMonthNames{u"enero",      u"febrero", u"marzo",     u"abril",
+                                        u"mayo",       u"junio",   u"julio",     u"agosto",
                                         u"septiembre", u"octubre", u"noviembre", u"diciembre"};
   // Index 0 is Sunday, as the platform numbers days.
   std::array<String, 7> ShortDayNames{u"dom", u"lun", u"mar", u"mié", u"jue", u"vie", u"sáb"};

@@ -13,7 +13,9 @@ TEST(Utf, RoundTripsSpanishAndAstralText) {
 }
 
 TEST(Utf, BrokenInputBecomesReplacementCharacter) {
-  EXPECT_EQ(FromUtf8("a\xFF" "b"), u"a\uFFFDb");
+  EXPECT_EQ(FromUtf8("a\xFF"
+                     "b"),
+            u"a\uFFFDb");
   EXPECT_EQ(ToUtf8(String(1, u'\xD800')), "\xEF\xBF\xBD");
 }
 
