@@ -42,27 +42,39 @@ std::string LoggedUser(const ole::Variant& record) {
 
 bool Is(rtl::StringView method, rtl::StringView name) { return rtl::SameText(method, name); }
 
-// What the server process learns of a run while it works.
+// What the server process tells a run, and learns of it, while it works.
 class RunProgress final : public ProgressSink {
  public:
-  explicit RunProgress(const std::atomic<bool>& stopping) : stopping_(stopping) {}
+  RunProgress(const std::atomic<bool>& stopping, const server::Database& database)
+      : stopping_(stopping), database_{database.driver_id(), database.params()} {}
+  const RunDatabase* Database() const noexcept override { return &database_; }
   void Registry(const ProgressStep&) noexcept override {}
   bool StopRequested() const noexcept override { return stopping_; }
 
  private:
   const std::atomic<bool>& stopping_;
+  RunDatabase database_;
 };
 
 // Counts a run for as long as it lasts.
 class ActiveRun {
  public:
-  explicit ActiveRun(std::atomic<int>& count) : count_(count) { ++count_; }
-  ~ActiveRun() { --count_; }
+  // `admitted` is false when the run would pass `limit` (0: none); it is not counted then.
+  ActiveRun(std::atomic<int>& count, int limit) : count_(count) {
+    const int before = count_.fetch_add(1);
+    admitted_ = limit <= 0 || before < limit;
+    if (!admitted_) --count_;
+  }
+  ~ActiveRun() {
+    if (admitted_) --count_;
+  }
+  bool admitted() const noexcept { return admitted_; }
   ActiveRun(const ActiveRun&) = delete;
   ActiveRun& operator=(const ActiveRun&) = delete;
 
  private:
   std::atomic<int>& count_;
+  bool admitted_ = false;
 };
 
 // Company and session of a call, both checked against the caller's rights. Empty message: allowed.
@@ -176,8 +188,11 @@ ole::Variant AppServerCore::Process(const ConnectionState& state, std::span<ole:
     if (auto problem = RightsProblem(*db, sessions_, who, run.company, run.session_id); !problem.empty())
       return refuse(u"Procesar: " + problem);
   }
-  ActiveRun counted(active_runs_);
-  RunProgress progress(stopping_);
+  ActiveRun counted(active_runs_, options_.max_runs);
+  if (!counted.admitted())
+    return refuse(u"Procesar: el servidor ya tiene " + Decimal(options_.max_runs) +
+                  u" liquidaciones en curso; inténtelo más tarde");
+  RunProgress progress(stopping_, *database_);
   auto db = database_->OpenConnection();
   const ole::Variant input = args[0];
   ole::Variant output;

@@ -59,6 +59,9 @@ class Database : public std::enable_shared_from_this<Database> {
 
   // A connection of its own, outside the pools (for a whole run).
   std::unique_ptr<dac::Connection> OpenConnection() const;
+  // What OpenConnection opens with: "SQLITE" or "PG", and the settings for dac::Open.
+  const std::string& driver_id() const noexcept { return driver_id_; }
+  const dac::ConnectionParams& params() const noexcept { return params_; }
 
  private:
   Database(std::string driver_id, dac::ConnectionParams params, std::string display_name);

@@ -140,6 +140,10 @@ struct HttpService::Impl {
   }
 };
 
+std::size_t DefaultHttpThreads() noexcept {
+  return std::max<std::size_t>(32, 4 * std::max(1u, std::thread::hardware_concurrency()));
+}
+
 HttpService::HttpService(AppServerCore& core, HttpServiceOptions options)
     : impl_(std::make_unique<Impl>(core, std::move(options))) {
   auto& o = impl_->options;

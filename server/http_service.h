@@ -26,6 +26,9 @@ struct HttpServiceOptions {
   std::string version;  // for the health answer
 };
 
+// max(32, 4 x cores).
+std::size_t DefaultHttpThreads() noexcept;
+
 class HttpService {
  public:
   // Binds the address at once; raises std::runtime_error when it cannot (address in use, bad

@@ -13,9 +13,11 @@
 //   GN_USEMP (COD_USUA, COD_EMPR): the companies each user may see.
 //   GN_EMPRE (COD_EMPR, NOM_EMPR, ...): the company name ProgramLogin answers.
 // User codes compare without regard to letter case and trailing blanks everywhere.
+#include <string>
 #include <vector>
 
 #include "platform/dac/connection.h"
+#include "platform/dac/connection_params.h"
 #include "platform/ole/variant.h"
 #include "platform/rtl/types.h"
 
@@ -77,9 +79,20 @@ struct ProgressStep {
   rtl::Integer total = 0;    // records of the run (NUM_RGPR)
 };
 
+// How to open another connection to the run's database: the driver ("SQLITE" or "PG") and the
+// settings for dac::Open, for a part of a run that needs a connection of its own (the general
+// library's error log works on a framework::SDatabase). The settings may hold a password: never
+// log them.
+struct RunDatabase {
+  std::string driver_id;
+  dac::ConnectionParams params;
+};
+
 class ProgressSink {
  public:
   virtual ~ProgressSink() = default;
+  // The run's database, or nullptr when the caller cannot say (the server object always can).
+  virtual const RunDatabase* Database() const noexcept { return nullptr; }
   // Called once per employee, after its registry update would be due; must be cheap and must
   // not throw. The run keeps GN_RGPRO current itself; this only tells the server process.
   virtual void Registry(const ProgressStep& step) noexcept = 0;

@@ -1,0 +1,106 @@
+// insignias-server: the application server as a program. Serves PROTOCOL.md over HTTP until
+// SIGINT or SIGTERM; with --init-demo it creates the demo database instead and exits.
+#include <signal.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <iostream>
+#include <mutex>
+#include <string>
+
+#include "platform/rtl/exceptions.h"
+#include "server/app_server_core.h"
+#include "server/database.h"
+#include "server/demo/demo_data.h"
+#include "server/http_service.h"
+#include "server/server_options.h"
+
+namespace {
+
+std::mutex log_mutex;
+
+void LogLine(std::string_view line) {
+  char stamp[32];
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  std::strftime(stamp, sizeof stamp, "%Y-%m-%d %H:%M:%S", &local);
+  std::lock_guard lock(log_mutex);
+  std::cerr << stamp << ' ' << line << std::endl;
+}
+
+int InitDemo(const server::ServerOptions& options, const std::string& target) {
+  const char* password = std::getenv("INSIGNIAS_PASSWORD");
+  if (password == nullptr || *password == '\0') {
+    std::cerr << "insignias-server: --init-demo toma la contraseña del usuario demo de INSIGNIAS_PASSWORD, "
+                 "que no está definida\n";
+    return 2;
+  }
+  auto database = server::Database::Open(target, /*create_file=*/true);
+  auto db = database->Acquire();
+  server::CreateDemo(*db, *options.init_demo, password);
+  LogLine("demo database ready: " + database->display_name() + " with " + std::to_string(*options.init_demo) +
+          " employees");
+  return 0;
+}
+
+int Serve(const server::ServerOptions& options, const std::string& target) {
+  // The signals are taken by sigwait below, never by a handler on some worker thread.
+  sigset_t stop_signals;
+  sigemptyset(&stop_signals);
+  sigaddset(&stop_signals, SIGINT);
+  sigaddset(&stop_signals, SIGTERM);
+  pthread_sigmask(SIG_BLOCK, &stop_signals, nullptr);
+  signal(SIGPIPE, SIG_IGN);
+
+  auto database = server::Database::Open(target);
+  const std::size_t threads = options.threads ? options.threads : server::DefaultHttpThreads();
+  server::AppServerCore::Options core_options;
+  core_options.log = LogLine;
+  // Half the workers stay free for polls, logins and the other short calls.
+  core_options.max_runs = static_cast<int>(std::max<std::size_t>(1, threads / 2));
+  server::AppServerCore core(database, core_options);
+
+  server::HttpServiceOptions http;
+  http.host = options.host;
+  http.port = options.port;
+  http.threads = threads;
+  http.max_body = options.max_body;
+  http.tls_cert = options.tls_cert;
+  http.tls_key = options.tls_key;
+  http.version = INSIGNIAS_VERSION;
+  server::HttpService service(core, http);
+  service.Start();
+  // One line on stdout, so a supervisor (or a test) learns the port chosen for port 0.
+  std::cout << "insignias-server " << INSIGNIAS_VERSION << " listening on " << options.host << ':'
+            << service.port() << (options.tls_cert.empty() ? " (http)" : " (https)") << " database "
+            << database->kind() << std::endl;
+  LogLine("serving " + database->display_name());
+
+  int signal_number = 0;
+  sigwait(&stop_signals, &signal_number);
+  LogLine("stopping on signal " + std::to_string(signal_number));
+  core.RequestStop();
+  service.Stop();
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const auto parsed = server::ParseCommandLine(argc, argv);
+  if (parsed.exit_code) {
+    (*parsed.exit_code == 0 ? std::cout : std::cerr) << parsed.message;
+    return *parsed.exit_code;
+  }
+  const auto& options = parsed.options;
+  const std::string target = options.database.empty() ? server::DefaultDatabaseTarget() : options.database;
+  try {
+    return options.init_demo ? InitDemo(options, target) : Serve(options, target);
+  } catch (const std::exception& e) {
+    std::cerr << "insignias-server: " << e.what() << '\n';
+    return 1;
+  }
+}
