@@ -1,0 +1,162 @@
+// Procesar through insignias-server as the worker thread calls it: a smoke run on the demo
+// database, a run followed from a second server process over the same PostgreSQL while a second
+// run of the same company and session is refused, and a server killed in the middle of a run.
+// The tests hold database locks to keep a run under way for as long as they need it.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <future>
+#include <thread>
+
+#include "platform/datasnap/http_app_server.h"
+#include "platform/datasnap/late_bound_call.h"
+#include "platform/rtl/datetime.h"
+#include "platform/rtl/exceptions.h"
+#include "platform/rtl/utf.h"
+#include "server/class_ids.h"
+#include "server_fixture.h"
+
+namespace server_test {
+namespace {
+
+using datasnap::Invoke;
+using ole::Variant;
+
+constexpr char16_t kPassword[] = u"clave-de-la-demo";
+
+struct Answer {
+  int status = -1;
+  Variant output;
+  rtl::String error;
+};
+
+Answer Call3(datasnap::IAppServer& server, rtl::StringView method, Variant input) {
+  Variant output = ole::VarArrayCreate(0, -1), error = rtl::String();
+  Answer a;
+  a.status = Invoke(server, method, {&input, &output, &error}).AsInteger();
+  a.output = output;
+  a.error = error.AsString();
+  return a;
+}
+
+// The demo database of `employees` employees, made by the program itself.
+std::unique_ptr<TestDatabase> DemoDatabase(const std::string& driver, int employees) {
+  auto db = std::make_unique<TestDatabase>(driver, /*with_fixture=*/false);
+  ::setenv("INSIGNIAS_PASSWORD", rtl::ToUtf8(kPassword).c_str(), 1);
+  const int code = ServerProcess::Run({"--database", db->target(), "--init-demo", std::to_string(employees)});
+  ::unsetenv("INSIGNIAS_PASSWORD");
+  EXPECT_EQ(code, 0);
+  return db;
+}
+
+std::unique_ptr<datasnap::HttpAppServer> Connect(const ServerProcess& process) {
+  return std::make_unique<datasnap::HttpAppServer>(rtl::FromUtf8(process.address()), server::kRemoteProgId,
+                                                   server::kRemoteClassId);
+}
+
+// The input record the form builds: the demo's awards fall in the last three months.
+Variant RunRecord(rtl::Integer session) {
+  const double today = rtl::Date();
+  return ole::VarArrayOf({Variant(rtl::Integer{1}), Variant(1001.0), Variant(today), Variant(today - 100),
+                          Variant(today + 31), Variant(false), Variant(rtl::Integer{-1}), Variant(session),
+                          Variant(u"demo"), Variant(kEmployeeStatement), Variant(rtl::Integer{0})});
+}
+
+Variant ProgressRequest(rtl::Integer session) {
+  return ole::VarArrayOf({Variant(rtl::Integer{1}), Variant(session)});
+}
+
+// Polls Progreso (sleeping between polls) until the run shows `state`.
+bool WaitForState(datasnap::IAppServer& server, rtl::Integer session, int state) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (std::chrono::steady_clock::now() < deadline) {
+    const auto a = Call3(server, u"Progreso", ProgressRequest(session));
+    if (a.status == 0 && a.output[0].AsInteger() == state && (state != 1 || a.output[2].AsInteger() > 0))
+      return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return false;
+}
+
+class RunOverHttp : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(RunOverHttp, TheDemoRunEndsAndProgresoCountsIt) {
+  auto db = DemoDatabase(GetParam(), 6);
+  auto process = ServerProcess::Serving(db->target());
+  auto server = Connect(*process);
+  const auto session = LogIn(*server, u"demo", kPassword, 1);
+  const auto run = Call3(*server, u"Procesar", RunRecord(session));
+  // The demo has faulty employees on purpose: the run ends with errors logged.
+  EXPECT_EQ(run.status, 1) << rtl::ToUtf8(run.error);
+  ASSERT_TRUE(run.output.IsArray());
+  EXPECT_EQ(run.output[0].AsInteger(), 6);
+  const auto progress = Call3(*server, u"Progreso", ProgressRequest(session));
+  ASSERT_EQ(progress.status, 0);
+  EXPECT_EQ(progress.output[0].AsInteger(), 2);
+  EXPECT_EQ(progress.output[2].AsInteger(), run.output[1].AsInteger());
+  EXPECT_GT(db->Scalar("SELECT COUNT(*) FROM BP_LIQIN"), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Drivers, RunOverHttp, ::testing::Values("SQLITE", "PG"),
+                         [](const auto& info) { return info.param; });
+
+TEST(TwoServers, ARunIsFollowedThroughTheOtherAndNotRunTwice) {
+  auto db = DemoDatabase("PG", 50);
+  // The run waits at its first result for as long as the test holds this lock.
+  auto locker = db->Open();
+  locker->begin();
+  locker->execute("LOCK TABLE BP_LIQIN IN EXCLUSIVE MODE");
+  auto first = ServerProcess::Serving(db->target());
+  auto second = ServerProcess::Serving(db->target());
+  auto runner = Connect(*first);
+  const auto session = LogIn(*runner, u"demo", kPassword, 1);
+  auto run = std::async(std::launch::async, [&] { return Call3(*runner, u"Procesar", RunRecord(session)); });
+
+  auto watcher = Connect(*second);
+  LogIn(*watcher, u"demo", kPassword, 1);
+  ASSERT_TRUE(WaitForState(*watcher, session, 1))
+      << "the run never showed as running through the second server";
+  data::TParams params;
+  params.CreateParam(data::ftSmallint, u"PSM_COD_EMPR", data::ptInput).SetAsSmallInt(1);
+  params.CreateParam(data::ftInteger, u"PIN_RMT_IPRO", data::ptInput).SetAsInteger(session);
+  params.CreateParam(data::ftString, u"PST_COD_PROG", data::ptInput);
+  params.CreateParam(data::ftString, u"PST_COD_USUA", data::ptInput);
+  const auto registry = watcher->GetRecords(u"DtsPGnRgpro", u"", params);
+  ASSERT_EQ(registry.rows.size(), 1u);
+  EXPECT_EQ(registry.rows[0].values[registry.fieldDefs.IndexOf(u"NUM_RGPR")].AsInteger(), 50);
+
+  const auto twice = Call3(*watcher, u"Procesar", RunRecord(session));
+  EXPECT_EQ(twice.status, 1);
+  EXPECT_NE(rtl::ToUtf8(twice.error).find("Ya hay una liquidación en curso"), std::string::npos)
+      << rtl::ToUtf8(twice.error);
+
+  locker->rollback();
+  const auto ended = run.get();
+  EXPECT_EQ(ended.output[0].AsInteger(), 50) << rtl::ToUtf8(ended.error);
+  EXPECT_EQ(ended.output[1].AsInteger(), 50);
+  EXPECT_TRUE(WaitForState(*watcher, session, 2));
+}
+
+TEST(KilledServer, TheRunsCallerGetsAClearErrorNotASuccess) {
+  auto db = DemoDatabase("SQLITE", 50);
+  auto process = ServerProcess::Serving(db->target());
+  auto runner = Connect(*process);
+  const auto session = LogIn(*runner, u"demo", kPassword, 1);
+  // The test holds the write lock, so the run is still waiting when the server dies.
+  auto locker = db->Open();
+  locker->begin(dac::TxMode::Immediate);
+  auto run = std::async(std::launch::async, [&] { return Call3(*runner, u"Procesar", RunRecord(session)); });
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  process->Kill();
+  try {
+    const auto answer = run.get();
+    ADD_FAILURE() << "Procesar answered " << answer.status << " from a killed server";
+  } catch (const rtl::EOleException& e) {
+    EXPECT_NE(std::string(e.what()).find(process->address()), std::string::npos) << e.what();
+  }
+  locker->rollback();
+}
+
+}  // namespace
+}  // namespace server_test
