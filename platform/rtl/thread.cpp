@@ -51,6 +51,7 @@ void TThread::Start() {
 }
 
 void TThread::Run() noexcept {
+  workerId_.store(std::this_thread::get_id());
   systemId_.store(static_cast<int>(gettid()));
   ApplyPriority();
   if (!terminated_.load()) {
@@ -95,7 +96,7 @@ void TThread::SetPriority(TThreadPriority priority) {
 }
 
 Integer TThread::WaitFor() {
-  if (std::this_thread::get_id() == thread_.get_id()) {
+  if (std::this_thread::get_id() == workerId_.load()) {
     throw EThread(u"Cannot call WaitFor on the thread itself");
   }
   std::lock_guard lock(joinMutex_);
@@ -107,7 +108,7 @@ void TThread::TerminateAndWait() noexcept {
   Terminate();
   std::lock_guard lock(joinMutex_);
   if (!thread_.joinable()) return;
-  if (std::this_thread::get_id() == thread_.get_id()) {
+  if (std::this_thread::get_id() == workerId_.load()) {
     thread_.detach();  // freed from its own body: nothing is left to wait for
   } else {
     thread_.join();

@@ -94,6 +94,8 @@ class PLATFORM_API TThread {
   std::atomic<Integer> returnValue_{0};
   // The kernel's id of the running body, 0 before it starts.
   std::atomic<int> systemId_{0};
+  // The body's thread, for the calls it must not make on itself.
+  std::atomic<std::thread::id> workerId_{};
   std::exception_ptr fatalException_;
   String fatalMessage_;
   std::function<void()> finishHook_;

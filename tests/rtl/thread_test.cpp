@@ -96,6 +96,7 @@ TEST(Thread, TerminateIsARequestTheBodyAnswers) {
     self.SetReturnValue(1);
   });
   thread.Start();
+  while (thread.runs == 0) std::this_thread::sleep_for(1ms);
   std::this_thread::sleep_for(10ms);
   EXPECT_FALSE(thread.Finished());
   thread.Terminate();
