@@ -176,6 +176,13 @@ typedef struct ZwPresenter {
   void (*preview_report)(void* user, void* report);
 } ZwPresenter;
 
+/* Writes the report a preview_report callback was handed to file_name (NUL-terminated,
+ * replaced when it exists): format ZW_REPORT_PDF or ZW_REPORT_TEXT. Valid only during that
+ * callback, while the report lives. A failed export leaves no file; its error goes to the
+ * standard error display and the call returns ZW_E_HANDLER. */
+enum { ZW_REPORT_PDF = 0, ZW_REPORT_TEXT = 1 };
+PLATFORM_API int32_t ZwExportReport(void* report, int32_t format, const char16_t* file_name);
+
 /* Installs a copy of *presenter (null removes it). ZW_E_BAD_ARGUMENT when size is smaller
  * than the fields up to preview_report. */
 PLATFORM_API int32_t ZwSetPresenter(const ZwPresenter* presenter);
