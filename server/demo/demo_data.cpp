@@ -259,6 +259,8 @@ void CreateDemo(dac::Connection& db, int employees, std::string_view password, r
     db.rollback();
     throw;
   }
+  // Statistics for the planner, which would otherwise take the freshly filled tables for empty.
+  db.execute("ANALYZE");
 }
 
 }  // namespace server

@@ -16,21 +16,27 @@ rtl::String SqliteFile(dac::Connection& db) {
   return TextOf(list->value(0));
 }
 
-}  // namespace
-
-std::unique_ptr<framework::SDatabase> LibraryDatabase(dac::Connection& db) {
-  if (!dac::SameName(db.driver_id(), "SQLITE"))
-    throw rtl::EDatabaseError(u"El log de errores de la liquidación no puede compartir una conexión " +
-                              rtl::FromUtf8(db.driver_id()) + u" todavía");
-  const rtl::String file = SqliteFile(db);
-  if (file.empty())
-    throw rtl::EDatabaseError(u"La base de datos SQLite de la liquidación debe ser un archivo");
+std::unique_ptr<framework::SDatabase> Connected(rtl::StringView driver, const dac::ConnectionParams& params) {
   auto database = std::make_unique<framework::SDatabase>();
-  database->SetDriverName(u"SQLITE");
-  database->Params().Add(u"Database=" + file);
+  database->SetDriverName(driver);
+  for (const auto& [name, value] : params)
+    if (!dac::SameName(name, "DriverID")) database->Params().Add(rtl::FromUtf8(name + "=" + value));
   database->SetLoginPrompt(false);
   database->Open();
   return database;
+}
+
+}  // namespace
+
+std::unique_ptr<framework::SDatabase> LibraryDatabase(dac::Connection& db, const RunDatabase* where) {
+  if (where != nullptr) return Connected(rtl::FromUtf8(where->driver_id), where->params);
+  if (!dac::SameName(db.driver_id(), "SQLITE"))
+    throw rtl::EDatabaseError(u"La liquidación necesita los datos de conexión de su base de datos " +
+                              rtl::FromUtf8(db.driver_id()) + u" para el log de errores");
+  const rtl::String file = SqliteFile(db);
+  if (file.empty())
+    throw rtl::EDatabaseError(u"La base de datos SQLite de la liquidación debe ser un archivo");
+  return Connected(u"SQLITE", {{"Database", rtl::ToUtf8(file)}});
 }
 
 }  // namespace server::liquidation

@@ -201,7 +201,7 @@ int RunLiquidation(dac::Connection& db, const RunInput& run, const ole::Variant&
                    ProgressSink& progress) {
   output = Counters(0, 0, 0);
   errorText.clear();
-  const auto database = liquidation::LibraryDatabase(db);
+  const auto database = liquidation::LibraryDatabase(db, progress.Database());
   dac::Connection& run_db = database->Driver();
 
   const auto claim = liquidation::RunClaim::TryClaim(run_db, run);

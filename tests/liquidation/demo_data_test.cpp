@@ -37,7 +37,9 @@ class DemoDataTest : public LiquidationTest {
   }
   RunAnswer run_demo(const server::RunInput& input) {
     const auto connection = open();
+    const auto database = where();
     RecordingSink sink;
+    sink.database = &database;
     RunAnswer answer;
     answer.status = server::RunLiquidation(*connection, input, record(input), answer.output, answer.error,
                                            demo_who(), sink);
@@ -160,7 +162,6 @@ TEST_P(DemoDataTest, IsAllOrNothingAndRefusesAnEmptyPassword) {
 }
 
 TEST_P(DemoDataTest, ALiquidationOfTheMonthMatchesTheSetBasedTotalsAndLogsThePlannedErrors) {
-  SKIP_RUNS_ON_POSTGRESQL_FOR_NOW();
   // More employees than one batch of rows, so batches and their seams are covered.
   server::CreateDemo(*db_, 150, "clave-demo", today());
   const char* results = "SELECT COD_EMPL, NUM_INSI, PUN_TOTA, PUN_EVAL, PUN_LIQU FROM BP_LIQIN ORDER BY 1";

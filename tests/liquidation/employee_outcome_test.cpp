@@ -39,12 +39,17 @@ TEST(LiquidateEmployee, ChecksStateThenValuedAwardsThenEvaluationAndTheFirstFail
   const server::EmployeeRow ana{101, u" Ana ", u"Gómez "};
   const RunRange month{Day(2024, 3, 1), Day(2024, 3, 31), std::nullopt};
   const RunRange scored{Day(2024, 1, 1), Day(2024, 6, 30), EvaluationPeriod{2024, 5, 2}};
-  EmployeeFacts complete;
-  complete.exists = complete.active = true;
-  complete.awards = 3;
-  complete.valued_awards = 2;
-  complete.points = 50;
-  complete.score = 80;
+  // A known employee with three awards, 50 points in all.
+  auto facts = [](bool active, std::int64_t valued, std::optional<double> score) {
+    EmployeeFacts f;
+    f.exists = true;
+    f.active = active;
+    f.awards = 3;
+    f.valued_awards = valued;
+    f.points = valued > 0 ? 50 : 0;
+    f.score = score;
+    return f;
+  };
 
   struct Case {
     const char* name;
@@ -52,22 +57,16 @@ TEST(LiquidateEmployee, ChecksStateThenValuedAwardsThenEvaluationAndTheFirstFail
     RunRange range;
     const char16_t* error;  // nullptr: liquidated
   };
-  auto with = [&](auto change) {
-    EmployeeFacts facts = complete;
-    change(facts);
-    return facts;
-  };
   const Case cases[] = {
       {"unknown", EmployeeFacts{}, scored, u"El empleado Ana Gómez no existe en la empresa."},
-      {"inactive, nothing valued, no score",
-       with([](auto& f) { f.active = false, f.valued_awards = 0, f.score.reset(); }), scored,
+      {"inactive, nothing valued, no score", facts(false, 0, std::nullopt), scored,
        u"El empleado Ana Gómez no está activo; no se liquida."},
-      {"nothing valued, no score", with([](auto& f) { f.valued_awards = 0, f.score.reset(); }), scored,
+      {"nothing valued, no score", facts(true, 0, std::nullopt), scored,
        u"El empleado Ana Gómez no tiene insignias con puntos asignadas entre el 01/01/2024 y el 30/06/2024."},
-      {"no score", with([](auto& f) { f.score.reset(); }), scored,
+      {"no score", facts(true, 2, std::nullopt), scored,
        u"El empleado Ana Gómez no tiene evaluación de desempeño del año 2024, meta 5, periodo 2."},
-      {"no score needed", with([](auto& f) { f.score.reset(); }), month, nullptr},
-      {"complete", complete, scored, nullptr},
+      {"no score needed", facts(true, 2, std::nullopt), month, nullptr},
+      {"complete", facts(true, 2, 80), scored, nullptr},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

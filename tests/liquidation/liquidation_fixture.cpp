@@ -165,16 +165,25 @@ server::SessionInfo LiquidationTest::who() const {
   return who;
 }
 
+server::RunDatabase LiquidationTest::where() const {
+  return {GetParam(), is_pg() ? pg_->params() : sqlite_->params()};
+}
+
 RunAnswer LiquidationTest::run(const server::RunInput& input) {
   RecordingSink sink;
   return run(input, sink);
 }
 
 RunAnswer LiquidationTest::run(const server::RunInput& input, server::ProgressSink& sink) {
+  const auto database = where();
+  auto* recording = dynamic_cast<RecordingSink*>(&sink);
+  const bool tell = recording != nullptr && recording->database == nullptr;
+  if (tell) recording->database = &database;
   const auto connection = open();
   RunAnswer answer;
   answer.status =
       server::RunLiquidation(*connection, input, record(input), answer.output, answer.error, who(), sink);
+  if (tell) recording->database = nullptr;
   return answer;
 }
 

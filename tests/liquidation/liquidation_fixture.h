@@ -30,10 +30,12 @@ struct RunAnswer {
 // A sink that records the steps and can ask the run to stop.
 class RecordingSink : public server::ProgressSink {
  public:
+  const server::RunDatabase* Database() const noexcept override { return database; }
   void Registry(const server::ProgressStep& step) noexcept override;
   // True from the (stop_after_ + 1)-th question on: a run asks once before each employee.
   bool StopRequested() const noexcept override { return stop_after_ >= 0 && ++questions_ > stop_after_; }
 
+  const server::RunDatabase* database = nullptr;  // the fixture's run() fills it in when null
   int stop_after_ = -1;  // questions answered "go on" before the stop; -1 never stops
   int steps_ = 0;
   mutable int questions_ = 0;
@@ -71,22 +73,17 @@ class LiquidationTest : public ::testing::TestWithParam<std::string> {
   static ole::Variant record(const server::RunInput& run);
   server::SessionInfo who() const;
 
-  // RunLiquidation on a fresh connection, as the server object calls it.
+  // RunLiquidation on a fresh connection, as the server object calls it: the sink tells the run
+  // its database (a RecordingSink given none is told the test's).
   RunAnswer run(const server::RunInput& input);
   RunAnswer run(const server::RunInput& input, server::ProgressSink& sink);
+  // Where the test's database is, as the server object tells a run.
+  server::RunDatabase where() const;
 
   std::optional<test_support::PgDatabase> pg_;
   std::optional<test_support::SqliteTempFile> sqlite_;
   std::unique_ptr<dac::Connection> db_;
 };
-
-// Why runs on PostgreSQL are skipped for now: the general library's error log works on a
-// framework::SDatabase, and dac::TADConnection cannot yet work on a driver connection it does not
-// own, such as the one the server object gives a run.
-#define SKIP_RUNS_ON_POSTGRESQL_FOR_NOW()                                             \
-  if (is_pg())                                                                        \
-  GTEST_SKIP() << "the error log cannot share the run's PostgreSQL connection until " \
-                  "dac::TADConnection can work on a driver connection it does not own"
 
 // The form's employee statement (QryQbe).
 extern const char16_t* const kEmployeeStatement;

@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 
 #include "liquidation/liquidation_fixture.h"
+#include "platform/rtl/exceptions.h"
 #include "platform/rtl/utf.h"
 
 namespace liquidation_test {
@@ -25,7 +26,6 @@ class RunLiquidationTest : public LiquidationTest {
  protected:
   void SetUp() override {
     LiquidationTest::SetUp();
-    SKIP_RUNS_ON_POSTGRESQL_FOR_NOW();
     load_fixture();
   }
   server::RunInput march() const { return input(Day(2024, 3, 1), Day(2024, 3, 31)); }
@@ -234,6 +234,24 @@ TEST_P(RunLiquidationTest, AProgramMissingFromTheMasterRefusesTheRunWithTheLibra
             u"programas.");
   EXPECT_EQ(scalar("SELECT COUNT(*) FROM BP_LIQIN"), "0");
   EXPECT_EQ(scalar("SELECT COUNT(*) FROM GN_RGPRO"), "0");
+}
+
+// A caller that cannot say where the run's database is.
+class SilentSink : public server::ProgressSink {
+ public:
+  void Registry(const server::ProgressStep&) noexcept override {}
+  bool StopRequested() const noexcept override { return false; }
+};
+
+TEST_P(RunLiquidationTest, WithoutTheDatabasesSettingsSqliteUsesTheOpenFileAndPostgresqlRefusesTheRun) {
+  SilentSink sink;
+  if (!is_pg()) {
+    EXPECT_THAT(run(march(), sink).counters(), ElementsAre(5, 5, 2));
+    return;
+  }
+  EXPECT_THROW(run(march(), sink), rtl::EDatabaseError);
+  EXPECT_EQ(scalar("SELECT COUNT(*) FROM BP_EJLIQ"), "0");
+  EXPECT_EQ(scalar("SELECT COUNT(*) FROM BP_LIQIN"), "0");
 }
 
 INSTANTIATE_ON_BOTH_DATABASES(RunLiquidationTest);

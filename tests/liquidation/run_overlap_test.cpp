@@ -19,7 +19,6 @@ class RunOverlapTest : public LiquidationTest {
  protected:
   void SetUp() override {
     LiquidationTest::SetUp();
-    SKIP_RUNS_ON_POSTGRESQL_FOR_NOW();
     load_fixture();
   }
   server::RunInput march() const { return input(Day(2024, 3, 1), Day(2024, 3, 31)); }
@@ -39,7 +38,7 @@ class RunOverlapTest : public LiquidationTest {
 };
 
 // A sink that holds its run inside the first progress report until released.
-class HoldingSink : public server::ProgressSink {
+class HoldingSink : public RecordingSink {
  public:
   void Registry(const server::ProgressStep&) noexcept override {
     std::unique_lock lock(mutex_);
@@ -48,8 +47,6 @@ class HoldingSink : public server::ProgressSink {
     changed_.notify_all();
     changed_.wait(lock, [this] { return released_; });
   }
-  bool StopRequested() const noexcept override { return false; }
-
   void WaitUntilHeld() {
     std::unique_lock lock(mutex_);
     changed_.wait(lock, [this] { return held_; });
