@@ -1,0 +1,199 @@
+#include "host/liquidation_run.h"
+
+#include <unistd.h>
+
+#include <chrono>
+#include <ctime>
+#include <filesystem>
+#include <stdexcept>
+
+#include "host/console_presenter.h"
+#include "host/form_window.h"
+#include "host/module_library.h"
+#include "host/program_paths.h"
+#include "host/progress_view.h"
+#include "platform/rtl/utf.h"
+
+namespace host {
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+constexpr char kClosingCaption[] = "Liquidación Insignias";
+// The monitor polls by itself every 10 s after a refresh; pressing "Actualizar" more often
+// keeps a short run's display moving.
+constexpr auto kRefreshEvery = std::chrono::seconds(2);
+constexpr uint32_t kDrawEveryMs = 250;
+
+// A step the module refused; its own message is the reason.
+struct Refused : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+class Run {
+ public:
+  Run(const Settings& settings, std::ostream& out) : settings_(settings), out_(out) {}
+
+  ExitStatus Execute(const std::string& password) {
+    if (!settings_.criteria.empty())
+      throw std::runtime_error(
+          "--criteria: esta versión del módulo no recibe criterios de selección por la ventana");
+    ModuleLibrary module(settings_.module.empty() ? FindShippedFile("libCInsCalc.so").string()
+                                                  : settings_.module);
+    presenter_.on_box = [this](const ShownBox& box) { OnBox(box); };
+    presenter_.on_preview = [this](void* report) { ExportReport(report); };
+
+    const ZwHwnd window = module.Load(SessionOf(password));
+    if (window == 0) throw Refused(Reason("el módulo no se pudo cargar"));
+    FormWindow form(window);
+    ZwSetBounds(window, 0, 0, 800, 600);
+
+    Step(form.SetText(u"edtFecInic", settings_.date.empty() ? form.Text(u"edtFecInic") : settings_.date),
+         "la fecha de proceso");
+    Step(form.Leave(u"edtFecInic"), "la fecha de proceso");
+    if (settings_.period) ChoosePeriod(form, *settings_.period);
+    Step(form.Click(u"ZSDBQbe1"), "la consulta de empleados");
+    out_ << "Fecha de proceso: " << form.Text(u"edtFecInic") << '\n';
+    out_ << "Empleados: " << form.Text(u"LblNroReg") << '\n' << std::flush;
+
+    StartAndWatch(form);
+    const ShownBox* closing = ClosingBox();
+    if (closing == nullptr) throw Refused(Reason("la liquidación terminó sin mensaje de cierre"));
+    if (!closing->is_error()) return kSuccess;
+
+    Step(form.Click(u"BitBtnErrores"), "el informe de errores");
+    if (report_files_.empty()) throw Refused(Reason("el informe de errores no se generó"));
+    for (const auto& file : report_files_) out_ << "Informe de errores: " << file.string() << '\n';
+    return kEndedWithErrors;
+  }
+
+ private:
+  Session SessionOf(const std::string& password) const {
+    Session s;
+    s.protocol = settings_.protocol;
+    s.alias = settings_.alias;
+    s.server = settings_.protocol == "DCOM" ? settings_.server : settings_.database;
+    s.user = settings_.user;
+    s.password = password;
+    s.company = settings_.company;
+    return s;
+  }
+
+  void ChoosePeriod(const FormWindow& form, int period) {
+    if (!form.Checked(u"ChkEvalDes")) Step(form.Click(u"ChkEvalDes"), "la opción de evaluación");
+    if (!form.Checked(u"ChkEvalDes")) throw Refused(Reason("la opción de evaluación no se pudo activar"));
+    const int32_t count = form.ItemCount(u"CmbSemestre");
+    if (period > count)
+      throw Refused("el periodo de evaluación " + std::to_string(period) + " no existe; hay " +
+                    std::to_string(count));
+    Step(form.SetItemIndex(u"CmbSemestre", period - 1), "el periodo de evaluación");
+  }
+
+  // A refused or failed step ends the run with the module's own message.
+  void Step(int32_t status, const std::string& what) {
+    if (status != ZW_OK || !presenter_.errors.empty() || RefusalBox() != nullptr)
+      throw Refused(Reason(what + " no fue aceptada (" + std::to_string(status) + ")"));
+  }
+
+  // What the module said last (its error box or error display), else the fallback.
+  std::string Reason(const std::string& fallback) const {
+    if (!presenter_.errors.empty()) return presenter_.errors.back();
+    if (const ShownBox* box = RefusalBox()) return box->text;
+    return fallback;
+  }
+
+  const ShownBox* RefusalBox() const {
+    for (const ShownBox& box : presenter_.boxes)
+      if (box.is_error() && &box != ClosingBox()) return &box;
+    return nullptr;
+  }
+
+  const ShownBox* ClosingBox() const {
+    for (const ShownBox& box : presenter_.boxes)
+      if (box.caption == kClosingCaption && box.text.find("Proceso Terminado") != std::string::npos)
+        return &box;
+    return nullptr;
+  }
+
+  void OnBox(const ShownBox& box) {
+    if (watching_) view_.Finish();
+    out_ << box.text << '\n' << std::flush;
+    // The information box comes once the worker runs: from then on the progress tab is there.
+    if (box.caption == kClosingCaption && !box.is_error() && ClosingBox() == nullptr) watching_ = true;
+  }
+
+  void StartAndWatch(const FormWindow& form) {
+    uint64_t timer = 0;
+    ZwAddTimer(
+        kDrawEveryMs, [](void* self) { static_cast<Run*>(self)->Tick(); }, this, &timer);
+    form_ = &form;
+    const int32_t status = form.Click(u"BitBtnAcepta");
+    ZwRemoveTimer(timer);
+    form_ = nullptr;
+    watching_ = false;
+    view_.Finish();
+    Step(status, "la liquidación");
+  }
+
+  void Tick() {
+    if (!watching_ || form_ == nullptr || ticking_) return;
+    ticking_ = true;
+    try {
+      const auto now = Clock::now();
+      if (now - last_refresh_ >= kRefreshEvery) {
+        last_refresh_ = now;
+        form_->Click(u"TbsProgreso");
+        form_->Click(u"BitBtnActualizar");
+      }
+      view_.Show({form_->Text(u"LblNomEmpl"), form_->Text(u"LblEllapsed"), form_->Text(u"LblItemActual"),
+                  form_->Gauge(u"GgePorProc")});
+    } catch (const std::exception& error) {
+      presenter_.errors.push_back(error.what());
+    }
+    ticking_ = false;
+  }
+
+  void ExportReport(void* report) {
+    const fs::path folder = settings_.output.empty() ? fs::path(".") : fs::path(settings_.output);
+    fs::create_directories(folder);
+    char stamp[32];
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
+    const std::string base = "errores-" + settings_.company + "-" + stamp;
+    for (const auto& [format, extension] :
+         {std::pair{ZW_REPORT_PDF, ".pdf"}, std::pair{ZW_REPORT_TEXT, ".txt"}}) {
+      const fs::path file = fs::absolute(folder / (base + extension));
+      if (ZwExportReport(report, format, rtl::FromUtf8(file.string()).c_str()) == ZW_OK)
+        report_files_.push_back(file);
+    }
+  }
+
+  const Settings& settings_;
+  std::ostream& out_;
+  ConsolePresenter presenter_;
+  ProgressView view_{out_, isatty(STDOUT_FILENO) == 1};
+  const FormWindow* form_ = nullptr;
+  bool watching_ = false;
+  bool ticking_ = false;
+  Clock::time_point last_refresh_{};
+  std::vector<fs::path> report_files_;
+};
+
+}  // namespace
+
+ExitStatus RunLiquidation(const Settings& settings, const std::string& password, std::ostream& out,
+                          std::ostream& err) {
+  try {
+    Run run(settings, out);
+    return run.Execute(password);
+  } catch (const std::exception& error) {
+    out << std::flush;
+    err << "insignias: " << error.what() << '\n';
+    return kFailure;
+  }
+}
+
+}  // namespace host

@@ -1,0 +1,17 @@
+#pragma once
+// One liquidation as a user makes it on the module's window: date, period, query, start,
+// progress, closing message and, after errors, the error report written to files.
+#include <ostream>
+
+#include "host/settings.h"
+
+namespace host {
+
+enum ExitStatus { kSuccess = 0, kEndedWithErrors = 1, kFailure = 2 };
+
+// Runs the liquidation the settings describe with that password, printing what the user is
+// shown to `out` and a failure's reason to `err`. The module is unloaded on every path.
+ExitStatus RunLiquidation(const Settings& settings, const std::string& password, std::ostream& out,
+                          std::ostream& err);
+
+}  // namespace host
