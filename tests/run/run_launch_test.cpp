@@ -14,6 +14,7 @@
 
 #include "framework/Ugnproce.h"
 #include "module_host.h"
+#include "platform/rtl/datetime.h"
 #include "platform/rtl/exceptions.h"
 #include "platform/rtl/utf.h"
 #include "platform/vcl/application.h"
@@ -312,6 +313,37 @@ TEST_P(LiquidationRun, ARunWithoutErrorsEndsWithTheSuccessMessage) {
   EXPECT_FALSE(host_->Enabled(u"BitBtnErrores"));
   EXPECT_EQ(LogRows(), 0);
   EXPECT_GT(RegistryRows(), 0);
+}
+
+// The run's record carries the option, the chosen period's position, its range and the goal:
+// the server scores every employee with that period and writes its range. The semester chosen
+// is today's, where the demo's awards of this month fall.
+TEST_P(LiquidationRun, ARunForAnEvaluationPeriodUsesThatPeriodsScoresAndRange) {
+  rtl::Word year = 0, month = 0, day = 0;
+  rtl::DecodeDate(rtl::Date(), year, month, day);
+  const int semester = month <= 6 ? 1 : 2;
+  LoadDemo(6);
+  ASSERT_EQ(host_->Leave(u"edtFecInic"), ZW_OK);
+  ASSERT_EQ(host_->Click(u"ChkEvalDes"), ZW_OK);
+  ASSERT_EQ(ZwSetItemIndex(host_->Control(u"CmbSemestre"), semester - 1), ZW_OK);
+  ASSERT_EQ(host_->Click(u"ZSDBQbe1"), ZW_OK);
+  ASSERT_TRUE(host_->errors.empty());
+  RunWatching();
+  ASSERT_EQ(host_->boxes.size(), 2u);
+  EXPECT_TRUE(host_->errors.empty());
+
+  const std::string run = " WHERE L.COD_EMPR = 1 AND L.RMT_IPRO = " + std::to_string(framework::gInSessionID);
+  const std::int64_t results = Count("SELECT COUNT(*) FROM BP_LIQIN L" + run);
+  EXPECT_GT(results, 0);
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM BP_LIQIN L JOIN ED_EVALU E ON E.COD_EMPR = L.COD_EMPR AND "
+                  "E.COD_EMPL = L.COD_EMPL AND E.PER_IODO = " +
+                  std::to_string(semester) + run + " AND L.PUN_EVAL = E.PUN_EVAL"),
+            results);
+  const std::string from = std::to_string(year) + (semester == 1 ? "-01-01" : "-07-01");
+  const std::string to = std::to_string(year) + (semester == 1 ? "-06-30" : "-12-31");
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM BP_LIQIN L" + run + " AND date(L.FEC_INIC) = '" + from +
+                  "' AND date(L.FEC_FINA) = '" + to + "'"),
+            results);
 }
 
 TEST_P(LiquidationRun, AWorkerWhoseLoginIsRefusedEndsTheRunAsAFailure) {
