@@ -1,7 +1,9 @@
 #include "host/command_line.h"
 
 #include <CLI/CLI.hpp>
+#include <fstream>
 #include <regex>
+#include <set>
 
 namespace host {
 namespace {
@@ -12,7 +14,7 @@ constexpr char kDescription[] =
 
 // The settings both run and demo take; `demo` fixes the session and keeps the others.
 void AddRunOptions(CLI::App& command, Settings& s, bool session) {
-  command.set_config("--config", "", "Archivo de configuración (INI: clave = valor)");
+  command.add_option("--config", "Archivo de configuración (INI: clave = valor, las claves de las opciones)");
   if (session) {
     command.add_option("--protocol", s.protocol, "Protocolo: LOCAL (base de datos local) o DCOM (servidor)")
         ->capture_default_str();
@@ -39,6 +41,54 @@ void AddRunOptions(CLI::App& command, Settings& s, bool session) {
   command.add_option("--password", "")->group("")->check([](const std::string&) {
     return std::string("la contraseña no va en la línea de órdenes");
   });
+  // The settings file's values come first on the line: the last value given wins.
+  for (CLI::Option* option : command.get_options())
+    option->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+  command.get_option("--criteria")->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+}
+
+// The value of --config FILE (or --config=FILE) on the line, empty when none.
+std::string ConfigFileOf(const std::vector<std::string>& arguments) {
+  std::string file;
+  for (std::size_t i = 0; i < arguments.size(); ++i) {
+    if (arguments[i] == "--config" && i + 1 < arguments.size()) file = arguments[i + 1];
+    if (arguments[i].starts_with("--config=")) file = arguments[i].substr(9);
+  }
+  return file;
+}
+
+std::string Trimmed(const std::string& text) {
+  const auto first = text.find_first_not_of(" \t\r");
+  if (first == std::string::npos) return {};
+  return text.substr(first, text.find_last_not_of(" \t\r") - first + 1);
+}
+
+// The settings file as options: `key = value` lines (sections and # or ; comments ignored),
+// each key one of the command's long options. Raises std::runtime_error for an unreadable
+// file, an unknown key or a password.
+std::vector<std::string> OptionsOfFile(const std::string& file, CLI::App& command) {
+  std::ifstream in(file);
+  if (!in) throw std::runtime_error("no se puede leer el archivo de configuración " + file);
+  std::vector<std::string> options;
+  std::string line;
+  for (int number = 1; std::getline(in, line); ++number) {
+    line = Trimmed(line);
+    if (line.empty() || line[0] == '#' || line[0] == ';' || line[0] == '[') continue;
+    const auto equals = line.find('=');
+    const std::string key = Trimmed(line.substr(0, equals));
+    std::string value = equals == std::string::npos ? std::string() : Trimmed(line.substr(equals + 1));
+    if (value.size() >= 2 && value.front() == '"' && value.back() == '"')
+      value = value.substr(1, value.size() - 2);
+    const std::string where = file + ":" + std::to_string(number);
+    if (key == "password")
+      throw std::runtime_error(where +
+                               ": la contraseña no va en el archivo de configuración; use --password-file");
+    if (key.empty() || key == "config" || key == "help" || command.get_option_no_throw("--" + key) == nullptr)
+      throw std::runtime_error(where + ": clave desconocida \"" + key + "\"");
+    options.push_back("--" + key);
+    options.push_back(value);
+  }
+  return options;
 }
 
 }  // namespace
@@ -58,12 +108,24 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
   server->set_help_flag();
 
   try {
-    app.parse(argc, argv);
+    std::vector<std::string> arguments(argv + 1, argv + argc);
+    const std::string config = ConfigFileOf(arguments);
+    if (!config.empty() && !arguments.empty() && (arguments[0] == "run" || arguments[0] == "demo")) {
+      const auto from_file = OptionsOfFile(config, arguments[0] == "run" ? *run : *demo);
+      arguments.insert(arguments.begin() + 1, from_file.begin(), from_file.end());
+    }
+    // CLI11 takes the arguments last to first.
+    std::reverse(arguments.begin(), arguments.end());
+    app.parse(arguments);
   } catch (const CLI::ParseError& error) {
     std::ostringstream out;
     parsed.exit_code = app.exit(error, out, out);
     if (*parsed.exit_code != 0) parsed.exit_code = 2;
     parsed.message = out.str();
+    return parsed;
+  } catch (const std::runtime_error& error) {
+    parsed.exit_code = 2;
+    parsed.message = std::string("insignias: ") + error.what() + "\n";
     return parsed;
   }
   if (*server) {

@@ -118,6 +118,8 @@ class Run {
 
   void OnBox(const ShownBox& box) {
     if (watching_) view_.Finish();
+    // A refusal is the reason of the failure, written once, to the error stream.
+    if (box.is_error() && ClosingBox() != &box) return;
     out_ << box.text << '\n' << std::flush;
     // The information box comes once the worker runs: from then on the progress tab is there.
     if (box.caption == kClosingCaption && !box.is_error() && ClosingBox() == nullptr) watching_ = true;

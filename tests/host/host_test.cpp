@@ -1,0 +1,326 @@
+// insignias as a user and a script run it: separate processes, real databases, the exit status
+// and what is printed.
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <regex>
+#include <sstream>
+#include <string>
+
+#include "platform/dac/open.h"
+#include "program_run.h"
+#include "support/pg_cluster.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using host_test::Finished;
+using host_test::ProgramRun;
+using host_test::RunToEnd;
+
+constexpr char kPassword[] = "clave-de-prueba-7";
+constexpr char kWithErrors[] = "Proceso Terminado con Errores. Ver Detalle.";
+
+// A temp folder, removed with everything in it.
+class TempFolder {
+ public:
+  TempFolder() {
+    std::string pattern = (fs::temp_directory_path() / "insignias-host-test-XXXXXX").string();
+    if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+    path_ = pattern;
+  }
+  ~TempFolder() {
+    std::error_code ignored;
+    fs::remove_all(path_, ignored);
+  }
+  const fs::path& path() const { return path_; }
+
+ private:
+  fs::path path_;
+};
+
+std::string Today() {
+  char text[16];
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  std::strftime(text, sizeof text, "%d/%m/%Y", &local);
+  return text;
+}
+
+std::string ReadFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+std::vector<fs::path> ReportPaths(const std::string& out) {
+  std::vector<fs::path> paths;
+  const std::regex line(R"(Informe de errores: (.+))");
+  for (std::sregex_iterator it(out.begin(), out.end(), line), end; it != end; ++it)
+    paths.emplace_back((*it)[1].str());
+  return paths;
+}
+
+int64_t Count(dac::Connection& db, const std::string& sql) {
+  auto statement = db.prepare(sql);
+  EXPECT_EQ(statement->step(), dac::StepResult::Row);
+  return statement->value(0).as_integer();
+}
+
+// A loopback port that nothing listens on.
+int ClosedPort() {
+  const int fd = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+  socklen_t size = sizeof address;
+  getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size);
+  close(fd);
+  return ntohs(address.sin_port);
+}
+
+// postgresql:// URI of the test cluster's key=value connection string.
+std::string UriOf(const std::string& keywords) {
+  std::map<std::string, std::string> values;
+  std::istringstream items(keywords);
+  for (std::string item; items >> item;)
+    if (const auto eq = item.find('='); eq != std::string::npos)
+      values[item.substr(0, eq)] = item.substr(eq + 1);
+  return "postgresql://" + values["user"] + "@" + values["host"] + ":" + values["port"] + "/" +
+         values["dbname"];
+}
+
+void ExpectNoPassword(const Finished& run, const std::string& password) {
+  EXPECT_EQ(run.out.find(password), std::string::npos);
+  EXPECT_EQ(run.err.find(password), std::string::npos);
+}
+
+TEST(HostCommands, EveryCommandHasItsHelp) {
+  for (const std::vector<std::string>& arguments :
+       {std::vector<std::string>{"--help"}, {"run", "--help"}, {"demo", "--help"}, {"server", "--help"}}) {
+    const Finished run = RunToEnd(INSIGNIAS_PATH, arguments);
+    EXPECT_EQ(run.status, 0) << arguments[0] << run.err;
+    EXPECT_NE(run.out.find("Usage"), std::string::npos) << run.out;
+  }
+  EXPECT_NE(RunToEnd(INSIGNIAS_PATH, {"server", "--help"}).out.find("--listen"), std::string::npos);
+  EXPECT_EQ(RunToEnd(INSIGNIAS_PATH, {}).status, 2);
+  EXPECT_EQ(RunToEnd(INSIGNIAS_PATH, {"liquidar"}).status, 2);
+}
+
+// The demo makes its database once, keeps its password private and ends like a real run with
+// errors: the closing message and the report as PDF and text.
+TEST(HostDemo, CreatesItsDatabaseOnceAndEndsWithTheClosingMessageAndBothReports) {
+  TempFolder data;
+  const std::map<std::string, std::string> env{{"XDG_DATA_HOME", data.path().string()},
+                                               {"INSIGNIAS_PASSWORD", ""}};
+  const Finished first = RunToEnd(INSIGNIAS_PATH, {"demo"}, env);
+  ASSERT_EQ(first.status, 1) << first.out << first.err;
+  EXPECT_NE(first.out.find("Creando la base de demostración"), std::string::npos);
+  EXPECT_NE(first.out.find("Registros procesados: 300 de 300\n" + std::string(kWithErrors)),
+            std::string::npos)
+      << first.out;
+
+  const fs::path folder = data.path() / "insignias";
+  const fs::path password_file = folder / "demo.password";
+  struct stat info {};
+  ASSERT_EQ(stat(password_file.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0600u);
+  std::string password = ReadFile(password_file);
+  password.pop_back();
+  ASSERT_GE(password.size(), 16u);
+  ExpectNoPassword(first, password);
+
+  const auto reports = ReportPaths(first.out);
+  ASSERT_EQ(reports.size(), 2u) << first.out;
+  EXPECT_EQ(reports[0].extension(), ".pdf");
+  EXPECT_EQ(ReadFile(reports[0]).substr(0, 5), "%PDF-");
+  EXPECT_EQ(reports[1].extension(), ".txt");
+  const std::string text = ReadFile(reports[1]);
+  EXPECT_NE(text.find("Empresa Demostración S.A."), std::string::npos) << text;
+  EXPECT_NE(text.find("1003:"), std::string::npos) << text;  // the demo's inactive employee
+
+  const Finished second =
+      RunToEnd(INSIGNIAS_PATH, {"demo", "--output", (data.path() / "otra").string()}, env);
+  EXPECT_EQ(second.status, 1) << second.err;
+  EXPECT_EQ(second.out.find("Creando"), std::string::npos);
+  EXPECT_EQ(ReadFile(password_file), password + "\n");
+  const auto elsewhere = ReportPaths(second.out);
+  ASSERT_EQ(elsewhere.size(), 2u);
+  EXPECT_EQ(elsewhere[0].parent_path(), data.path() / "otra");
+}
+
+// The installed programs, as three processes: insignias-server makes the demo database on
+// PostgreSQL, `insignias server` serves it on loopback, `insignias run` liquidates on it.
+TEST(HostInstalled, RunAgainstTheServerOnPostgresWritesTheLiquidation) {
+  TempFolder work;
+  const fs::path prefix = work.path() / "prefix";
+  const Finished install =
+      RunToEnd(CMAKE_COMMAND_PATH, {"--install", INSIGNIAS_BINARY_DIR, "--prefix", prefix.string()});
+  ASSERT_EQ(install.status, 0) << install.out << install.err;
+  const fs::path bin = prefix / "bin";
+  ASSERT_TRUE(fs::exists(prefix / "lib" / "insignias" / "libCInsCalc.so"));
+  ASSERT_TRUE(fs::exists(prefix / "lib" / "insignias" / "RptErrores.layout.json"));
+
+  test_support::PgDatabase database;
+  const std::string uri = UriOf(database.connection_string());
+  constexpr int kEmployees = 40;
+  const Finished init =
+      RunToEnd(bin / "insignias-server", {"--init-demo", std::to_string(kEmployees), "--database", uri},
+               {{"INSIGNIAS_PASSWORD", kPassword}});
+  ASSERT_EQ(init.status, 0) << init.err;
+
+  ProgramRun server(bin / "insignias", {"server", "--listen", "127.0.0.1:0", "--database", uri});
+  const auto port = server.WaitForOutput(R"(listening on 127\.0\.0\.1:(\d+))", std::chrono::seconds(20));
+  ASSERT_TRUE(port) << server.Errors();
+
+  const fs::path config = work.path() / "insignias.ini";
+  std::ofstream(config) << "protocol = DCOM\nserver = 127.0.0.1:" << *port << "\nuser = demo\ncompany = 1\n";
+  const fs::path output = work.path() / "informes";
+  const Finished run = RunToEnd(
+      bin / "insignias", {"run", "--config", config.string(), "--date", Today(), "--output", output.string()},
+      {{"INSIGNIAS_PASSWORD", kPassword}});
+  ASSERT_EQ(run.status, 1) << run.out << run.err;
+  EXPECT_NE(run.out.find("Empleados: Nro. Registros ( 40 )"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("Registros procesados: 40 de 40\n" + std::string(kWithErrors)), std::string::npos)
+      << run.out;
+  ExpectNoPassword(run, kPassword);
+  const auto reports = ReportPaths(run.out);
+  ASSERT_EQ(reports.size(), 2u) << run.out;
+  EXPECT_EQ(reports[0].parent_path(), output);
+  EXPECT_TRUE(fs::exists(reports[0]) && fs::exists(reports[1]));
+
+  // Every employee but the inactive one and the one without points has its result row.
+  auto db = database.open();
+  EXPECT_EQ(Count(*db, "SELECT COUNT(*) FROM BP_LIQIN WHERE COD_EMPR = 1"), kEmployees - 2);
+  EXPECT_EQ(Count(*db, "SELECT COUNT(*) FROM BP_LIQIN WHERE COD_EMPL IN (1003, 1004)"), 0);
+  EXPECT_EQ(Count(*db, "SELECT COUNT(*) FROM BP_LIQIN WHERE COD_USUA = 'demo'"), kEmployees - 2);
+}
+
+// The mistakes a new user makes, on a demo database of the LOCAL protocol: each ends with the
+// module's own message on stderr, status 2 and no liquidation written.
+class HostFailures : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    folder_ = new TempFolder;
+    const Finished init =
+        RunToEnd(INSIGNIAS_SERVER_PATH, {"--init-demo", "12", "--database", Database().string()},
+                 {{"INSIGNIAS_PASSWORD", kPassword}});
+    ASSERT_EQ(init.status, 0) << init.err;
+    // The same company without area objectives.
+    fs::copy_file(Database(), WithoutObjectives());
+    dac::Open("SQLITE", {{"Database", WithoutObjectives().string()}})->execute("DELETE FROM BP_OBARI");
+  }
+  static void TearDownTestSuite() {
+    delete folder_;
+    folder_ = nullptr;
+  }
+  static fs::path Database() { return folder_->path() / "demo.db"; }
+  static fs::path WithoutObjectives() { return folder_->path() / "sin-objetivos.db"; }
+
+  static std::vector<std::string> Local(const fs::path& database) {
+    return {"run",    "--database", database.string(),
+            "--user", "demo",       "--company",
+            "1",      "--output",   (folder_->path() / "informes").string()};
+  }
+  static int64_t Written(const fs::path& database, const std::string& table) {
+    auto db = dac::Open("SQLITE", {{"Database", database.string()}});
+    return Count(*db, "SELECT COUNT(*) FROM " + table);
+  }
+
+  static TempFolder* folder_;
+};
+TempFolder* HostFailures::folder_ = nullptr;
+
+TEST_F(HostFailures, EachEndsWithTheModulesMessageAndWritesNothing) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> arguments;
+    std::string password;
+    std::string message;
+    fs::path database;
+  };
+  const std::string closed = "127.0.0.1:" + std::to_string(ClosedPort());
+  std::vector<Case> cases{
+      {"wrong password", Local(Database()), "otra-clave", "Usuario o contraseña incorrectos", Database()},
+      {"server not running",
+       {"run", "--protocol", "DCOM", "--server", closed, "--user", "demo", "--company", "1"},
+       kPassword,
+       "No se pudo conectar con el servidor de aplicaciones " + closed,
+       Database()},
+      {"date that is not a date", Local(Database()), kPassword, "'31/02/2026' is not a valid date",
+       Database()},
+      {"no area objectives with the evaluation option", Local(WithoutObjectives()), kPassword,
+       "No Existe objetivo de area para el proceso de Insignias.", WithoutObjectives()},
+      {"no employees in the period", Local(Database()), kPassword,
+       "No hay registros para generar el proceso.", Database()},
+  };
+  cases[2].arguments.insert(cases[2].arguments.end(), {"--date", "31/02/2026"});
+  cases[3].arguments.insert(cases[3].arguments.end(), {"--date", Today(), "--period", "1"});
+  cases[4].arguments.insert(cases[4].arguments.end(), {"--date", "01/01/2000"});
+
+  for (const Case& c : cases) {
+    const int64_t registry = Written(c.database, "GN_RGPRO");
+    const Finished run = RunToEnd(INSIGNIAS_PATH, c.arguments, {{"INSIGNIAS_PASSWORD", c.password}});
+    EXPECT_EQ(run.status, 2) << c.name << "\n" << run.out << run.err;
+    EXPECT_NE(run.err.find(c.message), std::string::npos) << c.name << "\n" << run.err;
+    EXPECT_EQ(run.out.find("Proceso Terminado"), std::string::npos) << c.name;
+    EXPECT_EQ(Written(c.database, "BP_LIQIN"), 0) << c.name;
+    EXPECT_EQ(Written(c.database, "GN_RGPRO"), registry) << c.name;
+    ExpectNoPassword(run, c.password);
+  }
+}
+
+TEST_F(HostFailures, APasswordIsNeverTakenFromTheCommandLineNorMissing) {
+  std::vector<std::string> with_password = Local(Database());
+  with_password.insert(with_password.end(), {"--password", kPassword});
+  const Finished given = RunToEnd(INSIGNIAS_PATH, with_password, {{"INSIGNIAS_PASSWORD", ""}});
+  EXPECT_EQ(given.status, 2);
+  EXPECT_NE(given.err.find("la contraseña no va en la línea de órdenes"), std::string::npos) << given.err;
+  ExpectNoPassword(given, kPassword);
+
+  const Finished missing = RunToEnd(INSIGNIAS_PATH, Local(Database()), {{"INSIGNIAS_PASSWORD", ""}});
+  EXPECT_EQ(missing.status, 2);
+  EXPECT_NE(missing.err.find("falta la contraseña"), std::string::npos) << missing.err;
+
+  const fs::path file = folder_->path() / "clave";
+  std::ofstream(file) << kPassword << "\n";
+  std::vector<std::string> from_file = Local(Database());
+  from_file.insert(from_file.end(), {"--password-file", file.string(), "--date", "01/01/2000"});
+  const Finished read = RunToEnd(INSIGNIAS_PATH, from_file, {{"INSIGNIAS_PASSWORD", "otra-clave"}});
+  // Logged in with the file's password: it got as far as the empty list.
+  EXPECT_NE(read.err.find("No hay registros para generar el proceso."), std::string::npos) << read.err;
+}
+
+// The settings file gives every setting; an option given as well wins.
+TEST_F(HostFailures, TheSettingsFileIsReadAndAnOptionWinsOverIt) {
+  const fs::path own = folder_->path() / "ajustes.db";  // this run writes its liquidation
+  fs::copy_file(Database(), own, fs::copy_options::overwrite_existing);
+  const fs::path config = folder_->path() / "ajustes.ini";
+  std::ofstream(config) << "database = " << own.string() << "\nuser = demo\ncompany = 1\ndate = 01/01/2000\n"
+                        << "output = " << (folder_->path() / "desde-ajustes").string() << "\n";
+  const std::map<std::string, std::string> env{{"INSIGNIAS_PASSWORD", kPassword}};
+  const Finished from_file = RunToEnd(INSIGNIAS_PATH, {"run", "--config", config.string()}, env);
+  EXPECT_EQ(from_file.status, 2);
+  EXPECT_NE(from_file.err.find("No hay registros para generar el proceso."), std::string::npos)
+      << from_file.err;
+
+  const Finished overridden =
+      RunToEnd(INSIGNIAS_PATH, {"run", "--config", config.string(), "--date", Today()}, env);
+  EXPECT_EQ(overridden.status, 1) << overridden.out << overridden.err;
+  const auto reports = ReportPaths(overridden.out);
+  ASSERT_EQ(reports.size(), 2u) << overridden.out;
+  EXPECT_EQ(reports[0].parent_path(), folder_->path() / "desde-ajustes");
+  EXPECT_EQ(Written(own, "BP_LIQIN"), 12 - 2);
+}
+
+}  // namespace
