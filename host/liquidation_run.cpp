@@ -23,7 +23,7 @@ using Clock = std::chrono::steady_clock;
 constexpr char kClosingCaption[] = "Liquidación Insignias";
 // The monitor polls by itself every 10 s after a refresh; pressing "Actualizar" more often
 // keeps a short run's display moving.
-constexpr auto kRefreshEvery = std::chrono::seconds(2);
+constexpr auto kRefreshEvery = std::chrono::seconds(1);
 constexpr uint32_t kDrawEveryMs = 250;
 
 // A step the module refused; its own message is the reason.

@@ -206,6 +206,54 @@ TEST(HostInstalled, RunAgainstTheServerOnPostgresWritesTheLiquidation) {
   EXPECT_EQ(Count(*db, "SELECT COUNT(*) FROM BP_LIQIN WHERE COD_USUA = 'demo'"), kEmployees - 2);
 }
 
+// Off a terminal the progress is plain lines: the module's position, percentage, elapsed time
+// and employee, with the rate and the time left once the gauge has moved. Every result costs
+// the database a few milliseconds (a trigger joining a table of 400 rows with itself), so that
+// the run lasts long enough to watch.
+TEST(HostProgress, PlainLinesFollowTheGaugeWithRateAndTimeLeft) {
+  TempFolder work;
+  const fs::path database = work.path() / "lenta.db";
+  constexpr int kEmployees = 2000;
+  const Finished init = RunToEnd(INSIGNIAS_SERVER_PATH,
+                                 {"--init-demo", std::to_string(kEmployees), "--database", database.string()},
+                                 {{"INSIGNIAS_PASSWORD", kPassword}});
+  ASSERT_EQ(init.status, 0) << init.err;
+  {
+    auto db = dac::Open("SQLITE", {{"Database", database.string()}});
+    db->execute("CREATE TABLE RUN_PAUSA (N INTEGER)");
+    db->execute(
+        "WITH RECURSIVE C(N) AS (SELECT 1 UNION ALL SELECT N + 1 FROM C WHERE N < 400) "
+        "INSERT INTO RUN_PAUSA SELECT N FROM C");
+    db->execute(
+        "CREATE TRIGGER RUN_PAUSA_LIQIN AFTER INSERT ON BP_LIQIN BEGIN "
+        "SELECT COUNT(*) FROM RUN_PAUSA A, RUN_PAUSA B; END");
+  }
+  const Finished run = RunToEnd(INSIGNIAS_PATH,
+                                {"run", "--database", database.string(), "--user", "demo", "--company", "1",
+                                 "--output", (work.path() / "informes").string()},
+                                {{"INSIGNIAS_PASSWORD", kPassword}});
+  ASSERT_EQ(run.status, 1) << run.out << run.err;
+
+  const std::regex line(R"(Progreso: (\d+) de 2000  (\d+)%  \d+D:\d+H:\d+M:\d+S\.?(.*))");
+  std::vector<int> positions;
+  bool estimated = false;
+  for (std::sregex_iterator it(run.out.begin(), run.out.end(), line), end; it != end; ++it) {
+    const int position = std::stoi((*it)[1]);
+    EXPECT_EQ(std::stoi((*it)[2]), position * 100 / kEmployees) << (*it)[0];
+    if (!positions.empty()) {
+      EXPECT_GE(position, positions.back()) << run.out;
+    }
+    positions.push_back(position);
+    estimated = estimated || std::regex_search((*it)[3].str(), std::regex(R"(\d+\.\d/s  faltan \d+)"));
+  }
+  ASSERT_GE(positions.size(), 3u) << run.out;
+  EXPECT_GT(positions.back(), 0);
+  EXPECT_TRUE(estimated) << run.out;
+  EXPECT_EQ(run.out.find("\x1b["), std::string::npos);  // no terminal, no colours
+  // The closing message comes after the last progress line.
+  EXPECT_GT(run.out.find("Registros procesados: 2000 de 2000"), run.out.rfind("Progreso: "));
+}
+
 // The mistakes a new user makes, on a demo database of the LOCAL protocol: each ends with the
 // module's own message on stderr, status 2 and no liquidation written.
 class HostFailures : public ::testing::Test {
