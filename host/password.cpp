@@ -19,11 +19,11 @@ class SilentTerminal {
     if (tcgetattr(fd_, &saved_) == 0) {
       termios quiet = saved_;
       quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO);
-      restore_ = tcsetattr(fd_, TCSAFLUSH, &quiet) == 0;
+      restore_ = tcsetattr(fd_, TCSANOW, &quiet) == 0;
     }
   }
   ~SilentTerminal() {
-    if (restore_) tcsetattr(fd_, TCSAFLUSH, &saved_);
+    if (restore_) tcsetattr(fd_, TCSANOW, &saved_);
     if (fd_ >= 0) close(fd_);
   }
   SilentTerminal(const SilentTerminal&) = delete;
