@@ -65,6 +65,7 @@ class Run {
     Step(form.Click(u"BitBtnErrores"), "el informe de errores");
     if (report_files_.empty()) throw Refused(Reason("el informe de errores no se generó"));
     for (const auto& file : report_files_) out_ << "Informe de errores: " << file.string() << '\n';
+    out_ << std::flush;
     return kEndedWithErrors;
   }
 

@@ -195,7 +195,7 @@ TEST(HostInstalled, RunAgainstTheServerOnPostgresWritesTheLiquidation) {
       << run.out;
   ExpectNoPassword(run, kPassword);
   const auto reports = ReportPaths(run.out);
-  ASSERT_EQ(reports.size(), 2u) << run.out;
+  ASSERT_EQ(reports.size(), 2u) << run.out << run.err;
   EXPECT_EQ(reports[0].parent_path(), output);
   EXPECT_TRUE(fs::exists(reports[0]) && fs::exists(reports[1]));
 
