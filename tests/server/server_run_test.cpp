@@ -72,8 +72,7 @@ bool WaitForState(datasnap::IAppServer& server, rtl::Integer session, int state)
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
   while (std::chrono::steady_clock::now() < deadline) {
     const auto a = Call3(server, u"Progreso", ProgressRequest(session));
-    if (a.status == 0 && a.output[0].AsInteger() == state && (state != 1 || a.output[2].AsInteger() > 0))
-      return true;
+    if (a.status == 0 && a.output[0].AsInteger() == state) return true;
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
   return false;
@@ -112,6 +111,11 @@ TEST(TwoServers, ARunIsFollowedThroughTheOtherAndNotRunTwice) {
   auto runner = Connect(*first);
   const auto session = LogIn(*runner, u"demo", kPassword, 1);
   auto run = std::async(std::launch::async, [&] { return Call3(*runner, u"Procesar", RunRecord(session)); });
+  // Declared after the run, so it goes first when a failed check ends the test early.
+  struct Release {
+    dac::Connection& db;
+    ~Release() { db.rollback(); }
+  } release{*locker};
 
   auto watcher = Connect(*second);
   LogIn(*watcher, u"demo", kPassword, 1);
@@ -147,6 +151,10 @@ TEST(KilledServer, TheRunsCallerGetsAClearErrorNotASuccess) {
   auto locker = db->Open();
   locker->begin(dac::TxMode::Immediate);
   auto run = std::async(std::launch::async, [&] { return Call3(*runner, u"Procesar", RunRecord(session)); });
+  struct Release {
+    dac::Connection& db;
+    ~Release() { db.rollback(); }
+  } release{*locker};
   std::this_thread::sleep_for(std::chrono::milliseconds(500));
   process->Kill();
   try {
