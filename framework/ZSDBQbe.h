@@ -40,6 +40,13 @@ class FRAMEWORK_API TZSDBQbe : public vcl::TBitBtn {
   // SQLUpperCase upper-cases text values before they become literals.
   bool PermiteFiltro() const noexcept { return permiteFiltro_; }
   void SetPermiteFiltro(bool value) noexcept { permiteFiltro_ = value; }
+  // Drawn flat as a tool button until a screen asks for the raised look.
+  bool Flat() const noexcept { return flat_; }
+  void SetFlat(bool value) {
+    if (value == flat_) return;
+    flat_ = value;
+    Invalidate();
+  }
   bool Refrescar() const noexcept { return refrescar_; }
   void SetRefrescar(bool value) noexcept { refrescar_ = value; }
   bool SQLUpperCase() const noexcept { return sqlUpperCase_; }
@@ -64,6 +71,7 @@ class FRAMEWORK_API TZSDBQbe : public vcl::TBitBtn {
   rtl::String appliedText_;  // what the button last wrote into the command text
   std::vector<QbeCriterion> criteria_;
   bool permiteFiltro_ = true;
+  bool flat_ = true;
   bool refrescar_ = true;
   bool sqlUpperCase_ = false;
 };

@@ -149,6 +149,7 @@ TCaptura::TCaptura(vcl::TComponent* AOwner)
 TCaptura::~TCaptura() = default;
 
 void TCaptura::FormShow(vcl::TObject*) {
+  ZSDBQbe1->SetFlat(false);
   const rtl::TDateTime hoy = rtl::Date();
   LblVersion->SetCaption(u"Versión " + rtl::FormatDateTime(u"yy", hoy) + u".0 " +
                          rtl::FormatDateTime(u"yyyy", hoy));

@@ -137,6 +137,12 @@ TEST_F(CapturaShow, AcceptIsUsableOnlyWhileTheQueryHasRows) {
   }
 }
 
+TEST_F(CapturaShow, ShowingRaisesTheQueryButton) {
+  ASSERT_TRUE(captura_->ZSDBQbe1->Flat());
+  ShowWith([&](Hands& user) { user.Click(u"BitBtn2"); });
+  EXPECT_FALSE(captura_->ZSDBQbe1->Flat());
+}
+
 TEST_F(CapturaShow, TheVersionLabelCarriesThisYear) {
   const auto today =
       std::chrono::year_month_day(std::chrono::floor<std::chrono::days>(std::chrono::system_clock::now()));
