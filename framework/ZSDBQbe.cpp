@@ -24,6 +24,22 @@ void TZSDBQbe::AddCriterion(const rtl::String& fieldName, const rtl::String& op,
   criteria_.push_back({fieldName, QbeOperator(op), valueText});
 }
 
+bool TZSDBQbe::HostCommand(const rtl::String& command, const rtl::String& argument) {
+  if (command == u"ClearCriteria") {
+    ClearCriteria();
+    return true;
+  }
+  if (command != u"AddCriterion") return vcl::TBitBtn::HostCommand(command, argument);
+  const auto equals = argument.find(u'=');
+  const rtl::String field =
+      equals == rtl::String::npos ? rtl::String() : rtl::Trim(argument.substr(0, equals));
+  if (field.empty())
+    throw rtl::EDatabaseError(u"Criterio inválido '" + argument + u"': se espera CAMPO=VALOR");
+  // The value is checked against the field's type when the button builds its statement.
+  AddCriterion(field, u"=", argument.substr(equals + 1));
+  return true;
+}
+
 rtl::String TZSDBQbe::BaseStatement() const {
   if (!zquery_.empty()) return zquery_;
   if (!appliedText_.empty() && dataSet_->CommandText() == appliedText_) return baseText_;

@@ -33,6 +33,8 @@ class FRAMEWORK_API TZSDBQbe : public vcl::TBitBtn {
   // the field and the value are checked against the data set when the button runs.
   void AddCriterion(const rtl::String& fieldName, const rtl::String& op, const rtl::String& valueText);
   void ClearCriteria() { criteria_.clear(); }
+  // Hosts: "AddCriterion" with "FIELD=VALUE" (an equality criterion), "ClearCriteria".
+  bool HostCommand(const rtl::String& command, const rtl::String& argument) override;
   const std::vector<QbeCriterion>& Criteria() const noexcept { return criteria_; }
 
   // Settings: PermiteFiltro lets the user add criteria (off: criteria are ignored);

@@ -30,6 +30,12 @@ int32_t FormWindow::SetText(const char16_t* name, const std::string& text) const
 
 int32_t FormWindow::Click(const char16_t* name) const { return ZwClick(Control(name)); }
 
+int32_t FormWindow::Command(const char16_t* name, const char16_t* command,
+                            const std::string& argument) const {
+  const std::u16string wide = rtl::FromUtf8(argument);
+  return ZwCommand(Control(name), command, wide.c_str());
+}
+
 int32_t FormWindow::Leave(const char16_t* name) const {
   const ZwHwnd control = Control(name);
   const int32_t focused = ZwSetFocus(control);

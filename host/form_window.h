@@ -17,6 +17,8 @@ class FormWindow {
   // The window API's status of each action (ZW_OK, ZW_ABORTED ...).
   int32_t SetText(const char16_t* name, const std::string& text) const;
   int32_t Click(const char16_t* name) const;
+  // A command of the control's own with one text argument (ZwCommand).
+  int32_t Command(const char16_t* name, const char16_t* command, const std::string& argument) const;
   // Focuses the control and leaves it, as a user tabbing out of it.
   int32_t Leave(const char16_t* name) const;
   int32_t SetItemIndex(const char16_t* name, int32_t index) const;

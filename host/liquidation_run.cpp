@@ -36,9 +36,6 @@ class Run {
   Run(const Settings& settings, std::ostream& out) : settings_(settings), out_(out) {}
 
   ExitStatus Execute(const std::string& password) {
-    if (!settings_.criteria.empty())
-      throw std::runtime_error(
-          "--criteria: esta versión del módulo no recibe criterios de selección por la ventana");
     ModuleLibrary module(settings_.module.empty() ? FindShippedFile("libCInsCalc.so").string()
                                                   : settings_.module);
     presenter_.on_box = [this](const ShownBox& box) { OnBox(box); };
@@ -53,6 +50,9 @@ class Run {
          "la fecha de proceso");
     Step(form.Leave(u"edtFecInic"), "la fecha de proceso");
     if (settings_.period) ChoosePeriod(form, *settings_.period);
+    // The query-by-example button checks each criterion against its field's type when it runs.
+    for (const std::string& criterion : settings_.criteria)
+      Step(form.Command(u"ZSDBQbe1", u"AddCriterion", criterion), "el criterio " + criterion);
     Step(form.Click(u"ZSDBQbe1"), "la consulta de empleados");
     out_ << "Fecha de proceso: " << form.Text(u"edtFecInic") << '\n';
     out_ << "Empleados: " << form.Text(u"LblNroReg") << '\n' << std::flush;

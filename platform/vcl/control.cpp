@@ -11,6 +11,8 @@
 
 namespace vcl {
 
+bool TControl::HostCommand(const rtl::String&, const rtl::String&) { return false; }
+
 TControl::TControl(TComponent* AOwner) : TComponent(AOwner) {
   font_.OnChange = [this] { OwnFontChanged(); };
 }

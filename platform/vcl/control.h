@@ -117,6 +117,9 @@ class PLATFORM_API TControl : public TComponent {
   // What a user's typing or pasting of a whole text does; false when the control refuses it
   // (read-only). Default: sets the text.
   virtual bool UserSetText(const rtl::String& text);
+  // A command a host gives the control beyond clicks and text (e.g. a criterion for a
+  // query-by-example button); false when the control has no such command. Errors raise.
+  virtual bool HostCommand(const rtl::String& command, const rtl::String& argument);
 
   // A control that is going has no handle any more: hosts cannot reach it half freed.
   void BeforeDestruction() override;

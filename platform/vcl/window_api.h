@@ -74,6 +74,11 @@ PLATFORM_API int32_t ZwSetText(ZwHwnd control, const char16_t* text, int32_t len
 PLATFORM_API int32_t ZwClick(ZwHwnd control);
 PLATFORM_API int32_t ZwDblClick(ZwHwnd control);
 
+/* Gives the control a command of its own with one text argument (a query-by-example button:
+ * "AddCriterion" with "FIELD=VALUE", "ClearCriteria"). ZW_E_NOT_SUPPORTED when the control has
+ * no such command; a refused argument goes to the error display and returns ZW_E_HANDLER. */
+PLATFORM_API int32_t ZwCommand(ZwHwnd control, const char16_t* command, const char16_t* argument);
+
 /* Types one character into the control, focusing it first: its key handler may swallow it;
  * Tab moves on, Enter presses the default button, Esc the cancel button, backspace is 8. */
 PLATFORM_API int32_t ZwKeyPress(ZwHwnd control, char16_t key);

@@ -89,6 +89,15 @@ int32_t ZwClick(ZwHwnd handle) {
   });
 }
 
+int32_t ZwCommand(ZwHwnd handle, const char16_t* command, const char16_t* argument) {
+  return guarded(Thread::ui, [&]() -> int32_t {
+    if (command == nullptr) return ZW_E_BAD_ARGUMENT;
+    TControl& target = control(handle);
+    const rtl::String text = argument == nullptr ? rtl::String() : rtl::String(argument);
+    return target.HostCommand(command, text) ? ZW_OK : ZW_E_NOT_SUPPORTED;
+  });
+}
+
 int32_t ZwDblClick(ZwHwnd handle) {
   return guarded(Thread::ui, [&]() -> int32_t {
     TControl& target = control(handle);

@@ -328,6 +328,37 @@ TEST_F(HostFailures, EachEndsWithTheModulesMessageAndWritesNothing) {
   }
 }
 
+TEST_F(HostFailures, CriteriaNarrowTheSelectionAndABadOneIsRefused) {
+  const fs::path database = folder_->path() / "criterios.db";
+  fs::copy_file(Database(), database, fs::copy_options::overwrite_existing);
+  // An employee with an award in the month of the run (dates are stored as YYYY-MM-DD).
+  const std::string today = Today();  // DD/MM/YYYY
+  const std::string month = today.substr(6, 4) + "-" + today.substr(3, 2);
+  auto db = dac::Open("SQLITE", {{"Database", database.string()}});
+  const int64_t employee = Count(*db,
+                                 "SELECT CAST(MIN(COD_EMPL) AS INTEGER) FROM BP_ASINS WHERE COD_EMPR = 1 "
+                                 "AND substr(FEC_ASIG, 1, 7) = '" +
+                                     month + "'");
+  ASSERT_GT(employee, 0);
+
+  auto arguments = Local(database);
+  arguments.insert(arguments.end(), {"--date", today, "--criteria", "COD_EMPL=" + std::to_string(employee)});
+  const Finished one = RunToEnd(INSIGNIAS_PATH, arguments, {{"INSIGNIAS_PASSWORD", kPassword}});
+  EXPECT_LE(one.status, 1) << one.out << one.err;
+  EXPECT_NE(one.out.find("Nro. Registros ( 1 )"), std::string::npos) << one.out;
+  EXPECT_NE(one.out.find("Registros procesados: 1 de 1"), std::string::npos) << one.out;
+
+  const int64_t liquidated = Written(database, "BP_LIQIN");
+  for (const std::string bad : {"COD_EMPL=abc", "NO_EXISTE=1", "COD_EMPL"}) {
+    auto refused = Local(database);
+    refused.insert(refused.end(), {"--date", today, "--criteria", bad});
+    const Finished run = RunToEnd(INSIGNIAS_PATH, refused, {{"INSIGNIAS_PASSWORD", kPassword}});
+    EXPECT_EQ(run.status, 2) << bad << "\n" << run.out << run.err;
+    EXPECT_EQ(run.out.find("Proceso Terminado"), std::string::npos) << bad;
+    EXPECT_EQ(Written(database, "BP_LIQIN"), liquidated) << bad;
+  }
+}
+
 TEST_F(HostFailures, APasswordIsNeverTakenFromTheCommandLineNorMissing) {
   std::vector<std::string> with_password = Local(Database());
   with_password.insert(with_password.end(), {"--password", kPassword});

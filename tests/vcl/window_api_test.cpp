@@ -346,6 +346,13 @@ TEST_F(WindowApiTest, NoExceptionCrossesTheBoundary) {
   EXPECT_EQ(host.errors.size(), 2u);
 }
 
+TEST_F(WindowApiTest, CommandsReachOnlyControlsThatHaveThem) {
+  EXPECT_EQ(ZwCommand(Find(u"BitBtnActualizar"), u"AddCriterion", u"COD_EMPL=1"), ZW_E_NOT_SUPPORTED);
+  EXPECT_EQ(ZwCommand(Find(u"BitBtnActualizar"), nullptr, u""), ZW_E_BAD_ARGUMENT);
+  EXPECT_EQ(ZwCommand(0, u"AddCriterion", nullptr), ZW_E_INVALID_HANDLE);
+  EXPECT_TRUE(host.errors.empty());
+}
+
 TEST_F(WindowApiTest, HandlerThatFreesItsFormLeavesAStaleHandle) {
   form->BitBtnActualizar->OnClick = [this](TObject*) { form->Release(); };
   const ZwHwnd button = Find(u"BitBtnActualizar");
