@@ -1,5 +1,7 @@
 #include "server/liquidation/result_writer.h"
 
+#include <algorithm>
+
 #include "platform/dac/name_compare.h"
 #include "platform/rtl/exceptions.h"
 #include "platform/rtl/strings.h"
@@ -56,34 +58,51 @@ void ResultWriter::Append(const LiquidationRow& row, std::vector<dac::Value>& va
   values.push_back(dac::Value::real(static_cast<double>(row.cents) / 100.0));
 }
 
-std::vector<ResultWriter::Failure> ResultWriter::Write(std::span<const LiquidationRow> rows) {
-  std::vector<Failure> failures;
-  if (rows.empty()) return failures;
+void ResultWriter::Fill(std::span<const LiquidationRow> rows) {
   values_.clear();
   for (const auto& row : rows) Append(row, values_);
+}
 
-  db_.savepoint(kBatchSavepoint);
+bool ResultWriter::TryWrite(std::span<const LiquidationRow> rows) {
+  if (rows.empty()) return true;
+  Fill(rows);
   try {
     insert_.Insert(values_);
-    db_.release(kBatchSavepoint);
-    return failures;
+    return true;
   } catch (const rtl::Exception&) {
     if (!db_.is_alive()) throw;
-    db_.rollback_to(kBatchSavepoint);
-    db_.release(kBatchSavepoint);
+    return false;
   }
+}
 
+std::vector<ResultWriter::Failure> ResultWriter::Write(std::span<const LiquidationRow> rows) {
+  std::vector<Failure> failures;
   const auto width = static_cast<std::size_t>(insert_.row_width());
-  for (std::size_t i = 0; i < rows.size(); ++i) {
-    db_.savepoint(kRowSavepoint);
+  const auto batch = static_cast<std::size_t>(batch_rows_);
+  for (std::size_t first = 0; first < rows.size(); first += batch) {
+    const auto part = rows.subspan(first, std::min(batch, rows.size() - first));
+    Fill(part);
+    db_.savepoint(kBatchSavepoint);
     try {
-      insert_.Insert(std::span<const dac::Value>(values_).subspan(i * width, width));
-      db_.release(kRowSavepoint);
-    } catch (const rtl::Exception& error) {
+      insert_.Insert(values_);
+      db_.release(kBatchSavepoint);
+      continue;
+    } catch (const rtl::Exception&) {
       if (!db_.is_alive()) throw;
-      db_.rollback_to(kRowSavepoint);
-      db_.release(kRowSavepoint);
-      failures.push_back({i, error.Message()});
+      db_.rollback_to(kBatchSavepoint);
+      db_.release(kBatchSavepoint);
+    }
+    for (std::size_t i = 0; i < part.size(); ++i) {
+      db_.savepoint(kRowSavepoint);
+      try {
+        insert_.Insert(std::span<const dac::Value>(values_).subspan(i * width, width));
+        db_.release(kRowSavepoint);
+      } catch (const rtl::Exception& error) {
+        if (!db_.is_alive()) throw;
+        db_.rollback_to(kRowSavepoint);
+        db_.release(kRowSavepoint);
+        failures.push_back({first + i, error.Message()});
+      }
     }
   }
   return failures;

@@ -1,8 +1,10 @@
 #pragma once
-// Writes a run's BP_LIQIN rows, each employee all or nothing and never at another's expense:
-// a batch goes in one statement inside a savepoint; when that fails, its rows go again one by
-// one, each in its own savepoint, so only the rows that fail themselves are lost. A row
-// replaces an earlier one of the same company, employee and range.
+// Writes a run's BP_LIQIN rows, each employee all or nothing and never at another's expense.
+// TryWrite is the fast way: one statement per batch, nothing else. When it fails, the caller
+// rolls its transaction back and gives the same rows to Write, which puts each batch in a
+// savepoint and, when a batch fails, its rows one by one in savepoints of their own, so only the
+// rows that fail themselves are lost. A row replaces an earlier one of the same company,
+// employee and range.
 #include <memory>
 #include <span>
 #include <vector>
@@ -27,6 +29,10 @@ class ResultWriter {
     rtl::String message;  // the database's
   };
 
+  // Requires: a transaction active on the connection. False when a statement failed: on
+  // PostgreSQL the transaction is then unusable until rolled back. Raises when the connection
+  // itself is lost.
+  bool TryWrite(std::span<const LiquidationRow> rows);
   // Requires: a transaction active on the connection. Returns the rows that were not written.
   // Raises when the connection itself is lost.
   std::vector<Failure> Write(std::span<const LiquidationRow> rows);
@@ -37,6 +43,7 @@ class ResultWriter {
 
  private:
   void Append(const LiquidationRow& row, std::vector<dac::Value>& values) const;
+  void Fill(std::span<const LiquidationRow> rows);
 
   dac::Connection& db_;
   int batch_rows_;

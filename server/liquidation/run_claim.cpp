@@ -29,11 +29,12 @@ constexpr std::string_view kRunState =
 
 constexpr std::string_view kStartRun =
     "INSERT INTO BP_EJLIQ (COD_EMPR, RMT_IPRO, COD_USUA, EST_EJEC, NUM_TOTA, NUM_PROC, NUM_ERRO, FEC_INIC, "
-    "FEC_FINA, "
-    "FEC_VIVO) VALUES (:COD_EMPR, :RMT_IPRO, :COD_USUA, 'P', 0, 0, 0, :AHORA, NULL, :AHORA) "
-    "ON CONFLICT (COD_EMPR, RMT_IPRO) DO UPDATE SET COD_USUA = excluded.COD_USUA, EST_EJEC = 'P', NUM_TOTA = "
-    "0, "
-    "NUM_PROC = 0, NUM_ERRO = 0, FEC_INIC = excluded.FEC_INIC, FEC_FINA = NULL, FEC_VIVO = excluded.FEC_VIVO";
+    "FEC_FINA, FEC_VIVO) VALUES (:COD_EMPR, :RMT_IPRO, :COD_USUA, 'P', :NUM_TOTA, 0, 0, :AHORA, NULL, "
+    ":AHORA) "
+    "ON CONFLICT (COD_EMPR, RMT_IPRO) DO UPDATE SET COD_USUA = excluded.COD_USUA, EST_EJEC = 'P', "
+    "NUM_TOTA = excluded.NUM_TOTA, NUM_PROC = 0, NUM_ERRO = 0, FEC_INIC = excluded.FEC_INIC, FEC_FINA = "
+    "NULL, "
+    "FEC_VIVO = excluded.FEC_VIVO";
 
 constexpr std::string_view kReport =
     "UPDATE BP_EJLIQ SET EST_EJEC = :EST_EJEC, NUM_TOTA = :NUM_TOTA, NUM_PROC = :NUM_PROC, NUM_ERRO = "
@@ -80,11 +81,11 @@ RunClaim::RunClaim(dac::Connection& db, const RunInput& run)
 std::unique_ptr<RunClaim> RunClaim::TryClaim(dac::Connection& db, const RunInput& run) {
   std::unique_ptr<RunClaim> claim(new RunClaim(db, run));
   if (IsPostgres(db)) {
+    // The lock is the claim; the row shows the run once it starts working.
     const auto lock = db.prepare("SELECT pg_try_advisory_lock(:CLAVE)");
     lock->bind("CLAVE", DataType::LargeInt, Value::integer(LockKey(run.company, run.session_id)));
     if (lock->step() != dac::StepResult::Row || !lock->value(0).as_boolean()) return nullptr;
     claim->advisory_lock_ = true;
-    claim->Start();  // a failure here releases the lock in the destructor
     claim->ended_ = false;
     return claim;
   }
@@ -94,7 +95,7 @@ std::unique_ptr<RunClaim> RunClaim::TryClaim(dac::Connection& db, const RunInput
       db.rollback();
       return nullptr;
     }
-    claim->Start();
+    claim->Start(0);
     db.commit();
   } catch (...) {
     db.rollback();
@@ -104,11 +105,12 @@ std::unique_ptr<RunClaim> RunClaim::TryClaim(dac::Connection& db, const RunInput
   return claim;
 }
 
-void RunClaim::Start() {
+void RunClaim::Start(rtl::Integer total) {
   const auto start = db_.prepare(kStartRun);
   start->bind("COD_EMPR", DataType::SmallInt, Value::integer(company_));
   start->bind("RMT_IPRO", DataType::Integer, Value::integer(session_));
   start->bind("COD_USUA", DataType::String, Value::text(rtl::ToUtf8(user_)));
+  start->bind("NUM_TOTA", DataType::Integer, Value::integer(total));
   start->bind("AHORA", DataType::DateTime, Value::timestamp(rtl::Now()));
   RunToEnd(*start);
 }
@@ -134,7 +136,6 @@ void RunClaim::Report(rtl::Integer total, rtl::Integer processed, rtl::Integer e
 void RunClaim::End(rtl::Integer total, rtl::Integer processed, rtl::Integer errors) {
   Write('T', total, processed, errors);
   ended_ = true;
-  Release();
 }
 
 void RunClaim::Release() noexcept {

@@ -3,7 +3,7 @@
 // keeps the run's BP_EJLIQ row (state and counters, which Progreso reads). On PostgreSQL the
 // claim is a session advisory lock held for the run, so a process that dies loses it with its
 // connection; on SQLite it is the row itself, claimed under the database's write lock, and a
-// claim whose run gave no sign of life for kAbandonedAfterSeconds is taken over.
+// claim whose run gave no sign of life (Report) for kAbandonedAfterSeconds is taken over.
 #include <memory>
 
 #include "platform/dac/connection.h"
@@ -23,18 +23,21 @@ class RunClaim {
   RunClaim(const RunClaim&) = delete;
   RunClaim& operator=(const RunClaim&) = delete;
 
-  // The run's counters and a sign of life, in the caller's transaction if one is active.
+  // Start, Report and End write the run's row in the caller's transaction when one is active.
+  // The run starts working on `total` records: its row shows it running, with nothing done yet.
+  // On PostgreSQL the row appears only here; until then Progreso answers as before the run.
+  void Start(rtl::Integer total);
+  // The run's counters and a sign of life.
   void Report(rtl::Integer total, rtl::Integer processed, rtl::Integer errors);
-  // The run has ended with these counters; the claim is released. Requires: no transaction
-  // active (the row is committed on its own).
+  // The run has ended with these counters.
   void End(rtl::Integer total, rtl::Integer processed, rtl::Integer errors);
+  // Lets the next run of the company and session in; after End, once its transaction committed.
+  void Release() noexcept;
 
   static constexpr double kAbandonedAfterSeconds = 60;
 
  private:
   RunClaim(dac::Connection& db, const RunInput& run);
-  void Start();
-  void Release() noexcept;
   void Write(char state, rtl::Integer total, rtl::Integer processed, rtl::Integer errors);
 
   dac::Connection& db_;

@@ -23,6 +23,12 @@ std::unique_ptr<framework::SDatabase> Connected(rtl::StringView driver, const da
     if (!dac::SameName(name, "DriverID")) database->Params().Add(rtl::FromUtf8(name + "=" + value));
   database->SetLoginPrompt(false);
   database->Open();
+  if (dac::SameName(rtl::ToUtf8(driver), "SQLITE")) {
+    // A run passes over its range three times (employees, facts, results): a page cache that
+    // holds it keeps the later passes off the file, and DISTINCT and GROUP BY sort in memory.
+    database->ExecSQL(u"PRAGMA cache_size = -65536");
+    database->ExecSQL(u"PRAGMA temp_store = MEMORY");
+  }
   return database;
 }
 

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <chrono>
 #include <optional>
+#include <span>
 
 #include "platform/rtl/datetime.h"
 #include "platform/rtl/exceptions.h"
@@ -56,20 +57,15 @@ class LiquidationRun {
                  liquidation::RunClaim& claim, liquidation::RunLog& log)
       : db_(db), run_(run), who_(who), progress_(progress), claim_(claim), log_(log), registry_(db, run) {}
 
-  // The run after its claim; the counters as they ended.
+  // The run after its claim, to its end counters. Everything it reads comes first; its writes
+  // start with one commit that shows the run, its total and its registry row together.
   void Execute() {
-    {
-      RunTransaction start(db_);
-      log_.Open();
-      registry_.Start(kWorking);
-      start.Commit();
-    }
     std::vector<EmployeeRow> employees;
     try {
       employees = ReadRunEmployees(db_, run_, who_);
     } catch (const rtl::EDatabaseError& error) {
       if (!db_.is_alive()) throw;
-      RunError(error.Message());
+      Conclude(error.Message());
       return;
     }
     total_ = static_cast<rtl::Integer>(employees.size());
@@ -81,7 +77,7 @@ class LiquidationRun {
       const auto period =
           liquidation::PeriodAtPosition(db_, run_.company, year, run_.goal_number, run_.period_position);
       if (!period) {
-        RunError(
+        Conclude(
             rtl::Format(u"No existe el periodo de evaluación de la posición %d para el año %d y la meta %d.",
                         {run_.period_position, static_cast<rtl::Integer>(year), run_.goal_number}));
         return;
@@ -96,8 +92,28 @@ class LiquidationRun {
   rtl::Integer processed() const noexcept { return processed_; }
 
  private:
-  void RunError(const rtl::String& message) {
+  // The run's rows as it starts working, in the caller's transaction.
+  void Begin() {
+    claim_.Start(total_);
+    log_.Open();
+    registry_.Start(total_, kWorking);
+  }
+
+  // Registry, log and counters as the run leaves them, in the caller's transaction.
+  void Finish() {
+    log_.Flush();
+    ProgressStep step = last_step_;
+    step.ordinal = processed_;
+    step.total = total_;
+    registry_.Update(step, log_.errors() > 0 ? kEndedWithErrors : kEnded);
+    log_.Close();
+    claim_.End(total_, processed_, log_.errors());
+  }
+
+  // A run that cannot go on: its reason is its only log entry.
+  void Conclude(const rtl::String& message) {
     RunTransaction end(db_);
+    Begin();
     log_.Error(0, message);
     Finish();
     end.Commit();
@@ -108,35 +124,23 @@ class LiquidationRun {
             total_};
   }
 
-  // Registry, counters and log end as the run leaves them, in the caller's transaction.
-  void Finish() {
-    log_.Flush();
-    ProgressStep step = last_step_;
-    step.ordinal = processed_;
-    step.total = total_;
-    registry_.Update(step, log_.errors() > 0 ? kEndedWithErrors : kEnded);
-    log_.Close();
-  }
-
+  // The employees in groups of about kRegistryIntervalSeconds of work, one commit each. A group's
+  // rows go in batches without savepoints; when one fails, the group is rolled back and written
+  // again with them. Log entries wait for the end of their group, so a rollback loses none.
   void Liquidate(const std::vector<EmployeeRow>& employees, liquidation::RunFacts& facts,
                  const liquidation::RunRange& range) {
     liquidation::ResultWriter writer(db_, run_, rtl::Now());
     RunTransaction work(db_);
-    registry_.Update({0, {}, 0, total_}, kWorking);
-    claim_.Report(total_, processed_, log_.errors());
+    Begin();
     work.CommitAndContinue();
 
-    auto last_report = Clock::now();
     const auto interval = std::chrono::duration<double>(liquidation::kRegistryIntervalSeconds);
-    std::vector<LiquidationRow> rows;
-    std::vector<std::size_t> row_employee;
-    std::vector<std::pair<std::size_t, rtl::String>> problems;
+    auto group_start = Clock::now();
+    Group group;
     bool stopped = false;
     std::size_t next = 0;
     while (next < employees.size() && !stopped) {
-      rows.clear();
-      row_employee.clear();
-      problems.clear();
+      const std::size_t first_row = group.rows.size();
       std::size_t end = std::min(employees.size(), next + static_cast<std::size_t>(writer.batch_rows()));
       for (std::size_t i = next; i < end; ++i) {
         if (progress_.StopRequested()) {
@@ -146,32 +150,29 @@ class LiquidationRun {
         }
         auto outcome = liquidation::LiquidateEmployee(employees[i], facts.Of(employees[i].code), range);
         if (outcome.row) {
-          rows.push_back(*outcome.row);
-          row_employee.push_back(i);
+          group.rows.push_back(*outcome.row);
+          group.row_employee.push_back(i);
         } else {
-          problems.emplace_back(i, std::move(outcome.error));
+          group.problems.emplace_back(i, std::move(outcome.error));
         }
       }
-      for (auto& failure : writer.Write(rows)) {
-        const std::size_t i = row_employee[failure.index];
-        problems.emplace_back(i, rtl::Format(u"No se pudo grabar la liquidación del empleado %s: %s",
-                                             {EmployeeName(employees[i]), failure.message}));
-      }
-      std::sort(problems.begin(), problems.end(),
-                [](const auto& a, const auto& b) { return a.first < b.first; });
-      for (const auto& [i, message] : problems) log_.Error(employees[i].code, message);
+      if (group.written)
+        group.written = writer.TryWrite(std::span<const LiquidationRow>(group.rows).subspan(first_row));
       for (std::size_t i = next; i < end; ++i) {
         last_step_ = StepAt(employees, i);
         processed_ = last_step_.ordinal;
         progress_.Registry(last_step_);
       }
       next = end;
-      if (Clock::now() - last_report >= interval && next < employees.size()) {
-        log_.Flush();
-        registry_.Update(last_step_, kWorking);
-        claim_.Report(total_, processed_, log_.errors());
-        work.CommitAndContinue();
-        last_report = Clock::now();
+      const bool more = next < employees.size() && !stopped;
+      if (!more || Clock::now() - group_start >= interval) {
+        EndGroup(employees, writer, group);
+        if (more) {
+          registry_.Update(last_step_, kWorking);
+          claim_.Report(total_, processed_, log_.errors());
+          work.CommitAndContinue();
+        }
+        group_start = Clock::now();
       }
     }
     if (stopped)
@@ -180,6 +181,31 @@ class LiquidationRun {
                          {processed_, total_}));
     Finish();
     work.Commit();
+  }
+
+  struct Group {
+    std::vector<LiquidationRow> rows;
+    std::vector<std::size_t> row_employee;                      // employee of each row
+    std::vector<std::pair<std::size_t, rtl::String>> problems;  // employee and log message
+    bool written = true;                                        // every batch so far went in
+  };
+
+  // The group's rows are in (written again if a batch failed) and its entries in the log.
+  void EndGroup(const std::vector<EmployeeRow>& employees, liquidation::ResultWriter& writer, Group& group) {
+    if (!group.written) {
+      db_.rollback();
+      db_.begin();
+      for (auto& failure : writer.Write(group.rows)) {
+        const std::size_t i = group.row_employee[failure.index];
+        group.problems.emplace_back(i, rtl::Format(u"No se pudo grabar la liquidación del empleado %s: %s",
+                                                   {EmployeeName(employees[i]), failure.message}));
+      }
+    }
+    std::sort(group.problems.begin(), group.problems.end(),
+              [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (const auto& [i, message] : group.problems) log_.Error(employees[i].code, message);
+    log_.Flush();
+    group = Group();
   }
 
   dac::Connection& db_;
@@ -216,13 +242,14 @@ int RunLiquidation(dac::Connection& db, const RunInput& run, const ole::Variant&
   } catch (const rtl::Exception& error) {
     if (!run_db.is_alive()) throw;
     claim->End(0, 0, 0);
+    claim->Release();
     errorText = error.Message();
     return 1;
   }
 
   LiquidationRun job(run_db, run, who, progress, *claim, *log);
   job.Execute();
-  claim->End(job.total(), job.processed(), log->errors());
+  claim->Release();
   output = Counters(job.total(), job.processed(), log->errors());
   if (log->errors() == 0) return 0;
   errorText = rtl::Format(u"La liquidación registró %d errores en el log del proceso.", {log->errors()});

@@ -20,7 +20,7 @@ constexpr std::string_view kInsert =
     "INSERT INTO GN_RGPRO (RMT_IPRO, COD_EMPR, COD_EMPL, NOM_EMPL, NRO_REGI, COD_USUA, COD_PROG, RES_RGPR, "
     "DES_RGPR, FEC_RGPR, NUM_RGPR) VALUES (:RMT_IPRO, :COD_EMPR, 0, '', 0, :COD_USUA, :COD_PROG, NULL, "
     ":DES_RGPR, "
-    ":FEC_RGPR, 0)";
+    ":FEC_RGPR, :NUM_RGPR)";
 
 constexpr std::string_view kUpdate =
     "UPDATE GN_RGPRO SET COD_EMPL = :COD_EMPL, NOM_EMPL = :NOM_EMPL, NRO_REGI = :NRO_REGI, NUM_RGPR = "
@@ -54,7 +54,7 @@ RunRegistry::RunRegistry(dac::Connection& db, const RunInput& run) : db_(db), ru
 
 RunRegistry::~RunRegistry() = default;
 
-void RunRegistry::Start(rtl::StringView description) {
+void RunRegistry::Start(rtl::Integer total, rtl::StringView description) {
   const auto remove = db_.prepare(kDeleteEarlier);
   BindIdentity(*remove, run_);
   RunToEnd(*remove);
@@ -62,6 +62,7 @@ void RunRegistry::Start(rtl::StringView description) {
   BindIdentity(*insert, run_);
   insert->bind("DES_RGPR", DataType::String, Cut(description, kDescriptionLength));
   insert->bind("FEC_RGPR", DataType::DateTime, Value::timestamp(rtl::Now()));
+  insert->bind("NUM_RGPR", DataType::Float, Value::real(total));
   RunToEnd(*insert);
 }
 

@@ -16,8 +16,9 @@ class RunRegistry {
   RunRegistry& operator=(const RunRegistry&) = delete;
 
   // Replaces the rows of the company, session, user and program (user and program compared
-  // without regard to letter case and trailing blanks) by one row with nothing reached yet.
-  void Start(rtl::StringView description);
+  // without regard to letter case and trailing blanks) by one row with nothing reached yet of
+  // `total` records.
+  void Start(rtl::Integer total, rtl::StringView description);
   // The row as of `step`, stamped with the current time.
   void Update(const ProgressStep& step, rtl::StringView description);
 

@@ -186,6 +186,24 @@ TEST_P(DemoDataTest, ALiquidationOfTheMonthMatchesTheSetBasedTotalsAndLogsThePla
               ::testing::HasSubstr("no tiene evaluación de desempeño del año 2024, meta 1, periodo 1."));
 }
 
+TEST_P(DemoDataTest, ARowThatFailsAmongManyBatchesLosesOnlyItself) {
+  server::CreateDemo(*db_, 150, "clave-demo", today());
+  if (is_pg())
+    exec("ALTER TABLE BP_LIQIN ADD CONSTRAINT BP_LIQIN_PRUEBA CHECK (COD_EMPL <> 1100)");
+  else
+    exec(
+        "CREATE TRIGGER BP_LIQIN_PRUEBA BEFORE INSERT ON BP_LIQIN WHEN NEW.COD_EMPL = 1100 "
+        "BEGIN SELECT RAISE(ABORT, 'fila rechazada por la prueba'); END");
+
+  const auto answer = run_demo(demo_month());
+
+  EXPECT_THAT(answer.counters(), ElementsAre(150, 150, 3));
+  EXPECT_EQ(scalar("SELECT COUNT(*) FROM BP_LIQIN"), "147");
+  EXPECT_EQ(scalar("SELECT COUNT(*) FROM BP_LIQIN WHERE COD_EMPL IN (1001, 1099, 1101, 1150)"), "4");
+  EXPECT_EQ(scalar("SELECT COUNT(*) FROM GN_DLOGE WHERE TXT_ERRO LIKE '<b>1100:</b>  No se pudo grabar%'"),
+            "1");
+}
+
 INSTANTIATE_ON_BOTH_DATABASES(DemoDataTest);
 
 }  // namespace

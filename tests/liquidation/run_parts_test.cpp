@@ -32,6 +32,7 @@ TEST_P(RunPartsTest, AClaimKeepsOutASecondRunOfTheCompanyAndSessionUntilItEnds) 
 
   auto claim = RunClaim::TryClaim(*first_db, march());
   ASSERT_TRUE(claim);
+  claim->Start(40);
   claim->Report(40, 12, 1);
   EXPECT_FALSE(RunClaim::TryClaim(*second_db, march()));
   EXPECT_TRUE(RunClaim::TryClaim(*second_db, other_session));
@@ -42,10 +43,15 @@ TEST_P(RunPartsTest, AClaimKeepsOutASecondRunOfTheCompanyAndSessionUntilItEnds) 
 
   claim->End(40, 40, 1);
   EXPECT_EQ(server::ReadProgress(*db_, 1, 77).state, server::RunState::Ended);
+  if (is_pg()) {
+    EXPECT_FALSE(RunClaim::TryClaim(*second_db, march())) << "held until released";
+  }
+  claim->Release();
   EXPECT_EQ(scalar("SELECT EST_EJEC, NUM_TOTA, NUM_PROC, NUM_ERRO FROM BP_EJLIQ WHERE RMT_IPRO = 77"),
             "T|40|40|1");
   auto again = RunClaim::TryClaim(*second_db, march());
   ASSERT_TRUE(again);
+  again->Start(0);
   EXPECT_EQ(scalar("SELECT EST_EJEC, NUM_TOTA, NUM_PROC, COD_USUA FROM BP_EJLIQ WHERE RMT_IPRO = 77"),
             "P|0|0|tester");
 }
@@ -56,6 +62,7 @@ TEST_P(RunPartsTest, AClaimLeftWithoutEndIsEndedAndReleasedWithItsLastCounters) 
     auto claim = RunClaim::TryClaim(*first_db, march());
     ASSERT_TRUE(claim);
     first_db->begin();
+    claim->Start(5);
     claim->Report(5, 3, 0);
     first_db->commit();
     first_db->begin();  // work in progress when an error cuts the run short
