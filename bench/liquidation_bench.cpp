@@ -1,0 +1,162 @@
+// The liquidation's throughput for 1,000, 10,000 and 100,000 employees with three awards each in
+// the range, on SQLite and on a throwaway PostgreSQL cluster, against the set-based baseline: one
+// INSERT ... SELECT computing and writing the same totals. Both replace the rows of the range, so
+// every repetition does the same work. Names pair "<Group>/run" with "<Group>/baseline".
+#include <benchmark/benchmark.h>
+
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "liquidation/set_based_totals.h"
+#include "platform/dac/open.h"
+#include "platform/rtl/datetime.h"
+#include "server/demo/demo_data.h"
+#include "server/liquidation_api.h"
+#include "support/pg_cluster.h"
+#include "support/sqlite_temp_file.h"
+
+namespace {
+
+const char16_t* const kEmployeeStatement =
+    u"SELECT DISTINCT A.COD_EMPL, B.NOM_EMPL, B.APE_EMPL FROM BP_ASINS A, BI_EMPLE B WHERE A.COD_EMPR = "
+    u"B.COD_EMPR "
+    u"AND A.COD_EMPL = B.COD_EMPL AND A.COD_EMPR = :P_COD_EMPR AND A.FEC_ASIG BETWEEN :P_FEC_INIC AND "
+    u":P_FEC_FINA";
+
+// The demo's awards fall in the month of this day and the two before it.
+rtl::TDateTime Today() { return rtl::EncodeDate(2024, 3, 15); }
+rtl::TDateTime RangeStart() { return rtl::EncodeDate(2024, 1, 1); }
+rtl::TDateTime RangeEnd() { return rtl::EncodeDate(2024, 3, 31); }
+
+// A demo database of one size, made once per process and shared by its two benchmarks.
+class DemoDatabase {
+ public:
+  DemoDatabase(const std::string& driver, int employees) : driver_(driver) {
+    if (driver == "PG")
+      pg_.emplace();
+    else
+      sqlite_.emplace();
+    server::CreateDemo(*open(), employees, "bench", Today());
+  }
+  std::unique_ptr<dac::Connection> open() const { return dac::Open(driver_, where().params); }
+  // As the server object tells a run.
+  server::RunDatabase where() const { return {driver_, driver_ == "PG" ? pg_->params() : sqlite_->params()}; }
+
+  static DemoDatabase& Of(const std::string& driver, int employees) {
+    static std::map<std::pair<std::string, int>, std::unique_ptr<DemoDatabase>> made;
+    auto& slot = made[{driver, employees}];
+    if (!slot) slot = std::make_unique<DemoDatabase>(driver, employees);
+    return *slot;
+  }
+
+ private:
+  std::string driver_;
+  std::optional<test_support::PgDatabase> pg_;
+  std::optional<test_support::SqliteTempFile> sqlite_;
+};
+
+class QuietSink : public server::ProgressSink {
+ public:
+  explicit QuietSink(server::RunDatabase where) : where_(std::move(where)) {}
+  const server::RunDatabase* Database() const noexcept override { return &where_; }
+  void Registry(const server::ProgressStep&) noexcept override {}
+  bool StopRequested() const noexcept override { return false; }
+
+ private:
+  server::RunDatabase where_;
+};
+
+server::RunInput Run() {
+  server::RunInput run;
+  run.company = server::kDemoCompany;
+  run.process_date = RangeEnd();
+  run.period_start = RangeStart();
+  run.period_end = RangeEnd();
+  run.session_id = 1;
+  run.user = rtl::String(server::kDemoUser);
+  run.employee_statement = kEmployeeStatement;
+  return run;
+}
+
+server::SessionInfo Who() {
+  server::SessionInfo who;
+  who.user = rtl::String(server::kDemoUser);
+  who.companies = {server::kDemoCompany};
+  who.session_id = 1;
+  who.program = u"ZInsCalc";
+  return who;
+}
+
+void Liquidation(benchmark::State& state, const std::string& driver, int employees) {
+  auto& database = DemoDatabase::Of(driver, employees);
+  const auto run = Run();
+  const auto who = Who();
+  QuietSink sink(database.where());
+  for (auto _ : state) {
+    const auto db = database.open();
+    ole::Variant output;
+    rtl::String error;
+    try {
+      const int status = server::RunLiquidation(*db, run, ole::Variant(), output, error, who, sink);
+      // The demo's faulty employees make a run end with status 1; anything else is a broken run.
+      if (status != 1 || output[1].AsInteger() != employees) {
+        state.SkipWithError("the liquidation did not run through");
+        break;
+      }
+    } catch (const std::exception& e) {
+      state.SkipWithError(e.what());
+      break;
+    }
+  }
+  state.counters["employees_per_second"] = benchmark::Counter(
+      static_cast<double>(employees) * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+}
+
+void SetBased(benchmark::State& state, const std::string& driver, int employees) {
+  auto& database = DemoDatabase::Of(driver, employees);
+  for (auto _ : state) {
+    const auto db = database.open();
+    db->begin();
+    const auto statement = db->prepare(liquidation_test::SetBasedLiquidation(false));
+    statement->bind("COD_EMPR", dac::DataType::SmallInt, dac::Value::integer(server::kDemoCompany));
+    statement->bind("FEC_INIC", dac::DataType::Date, dac::Value::date(RangeStart()));
+    statement->bind("FEC_FINA", dac::DataType::Date, dac::Value::date(RangeEnd()));
+    statement->bind("FEC_LIQU", dac::DataType::DateTime, dac::Value::timestamp(rtl::Now()));
+    statement->bind("RMT_IPRO", dac::DataType::Integer, dac::Value::integer(1));
+    statement->bind("COD_USUA", dac::DataType::String, dac::Value::text("demo"));
+    while (statement->step() == dac::StepResult::Row) {
+    }
+    db->commit();
+  }
+  state.counters["employees_per_second"] = benchmark::Counter(
+      static_cast<double>(employees) * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+}
+
+void Register(const std::string& group, const std::string& driver, int employees) {
+  // A run of 100,000 lasts seconds: two repetitions of one iteration say enough.
+  const int repetitions = employees >= 100000 ? 2 : 0;
+  auto* baseline = benchmark::RegisterBenchmark(
+      (group + "/baseline").c_str(), [=](benchmark::State& state) { SetBased(state, driver, employees); });
+  auto* run = benchmark::RegisterBenchmark(
+      (group + "/run").c_str(), [=](benchmark::State& state) { Liquidation(state, driver, employees); });
+  for (auto* b : {baseline, run}) {
+    b->Unit(benchmark::kMillisecond)->UseRealTime();
+    if (repetitions > 0) b->Iterations(1)->Repetitions(repetitions);
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  for (const int employees : {1000, 10000, 100000}) {
+    Register("LiquidationSqlite" + std::to_string(employees), "SQLITE", employees);
+    Register("LiquidationPg" + std::to_string(employees), "PG", employees);
+  }
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
