@@ -13,7 +13,7 @@
 #include "platform/rtl/utf.h"
 #include "platform/vcl/application.h"
 #include "schema/schema.h"
-#include "support/sqlite_temp_file.h"
+#include "support/server_test_database.h"
 
 namespace form_test {
 
@@ -60,36 +60,12 @@ inline const char* const kRows[] = {
     "'2024-01-15')",
 };
 
-// Hashing is slow on purpose; the cheapest settings do for a test database.
-inline std::string HashOf(rtl::StringView password) {
-  if (sodium_init() < 0) throw std::runtime_error("libsodium");
-  const std::string text = rtl::ToUtf8(password);
-  char hash[crypto_pwhash_STRBYTES];
-  if (crypto_pwhash_str(hash, text.data(), text.size(), crypto_pwhash_OPSLIMIT_MIN,
-                        crypto_pwhash_MEMLIMIT_MIN) != 0)
-    throw std::runtime_error("crypto_pwhash_str");
-  return hash;
-}
-
 class FormDatabase {
  public:
-  FormDatabase() {
-    auto db = file_.open();
-    for (const char* group : {"general", "business", "sessions"}) schema::Create(*db, group);
-    for (const char* sql : kRows) db->execute(sql);
-    for (const char* user : {"demo", "otro"}) {
-      auto st = db->prepare(
-          "INSERT INTO GN_USUAR (COD_USUA, NOM_USUA, PAS_HASH, TIP_USUA, ACT_ESTA) VALUES (:C, :C, :H, "
-          "'ADM', 'A')");
-      st->bind("C", dac::DataType::String, dac::Value::text(user));
-      st->bind("H", dac::DataType::String, dac::Value::text(HashOf(kPassword)));
-      st->step();
-    }
-  }
-  std::string path() const { return file_.path().string(); }
+  std::string path() const { return db_.path(); }
 
  private:
-  test_support::SqliteTempFile file_;
+  test_support::ServerTestDatabase db_{kRows, {"demo", "otro"}, kPassword};
 };
 
 // The session of user "demo" on the local server object serving the test database.

@@ -17,7 +17,7 @@
 #include "platform/rtl/exceptions.h"
 #include "platform/rtl/utf.h"
 #include "schema/schema.h"
-#include "support/sqlite_temp_file.h"
+#include "support/server_test_database.h"
 
 namespace library_remote_test {
 
@@ -46,35 +46,10 @@ inline const char* const kRows[] = {
     "INSERT INTO GN_DIVIP (COD_PAIS, COD_DPTO, COD_MPIO, COD_LOCA, NOM_MPIO) VALUES (58, 7, 0, 0, 'Zulia')",
 };
 
-// Hashing is slow on purpose; the cheapest settings do for a test database.
-inline std::string HashOf(rtl::StringView password) {
-  if (sodium_init() < 0) throw std::runtime_error("libsodium");
-  const std::string text = rtl::ToUtf8(password);
-  char hash[crypto_pwhash_STRBYTES];
-  if (crypto_pwhash_str(hash, text.data(), text.size(), crypto_pwhash_OPSLIMIT_MIN,
-                        crypto_pwhash_MEMLIMIT_MIN) != 0)
-    throw std::runtime_error("crypto_pwhash_str");
-  return hash;
-}
-
 class RemoteDatabase {
  public:
-  RemoteDatabase() {
-    auto db = file_.open();
-    for (const char* group : {"general", "business", "sessions"}) schema::Create(*db, group);
-    for (const char* sql : kRows) db->execute(sql);
-    for (const char* user : {"demo", "otro"}) {
-      auto st = db->prepare(
-          "INSERT INTO GN_USUAR (COD_USUA, NOM_USUA, PAS_HASH, TIP_USUA, ACT_ESTA) VALUES (:C, :C, :H, "
-          "'ADM', "
-          "'A')");
-      st->bind("C", dac::DataType::String, dac::Value::text(user));
-      st->bind("H", dac::DataType::String, dac::Value::text(HashOf(kPassword)));
-      st->step();
-    }
-  }
-  std::string path() const { return file_.path().string(); }
-  std::unique_ptr<dac::Connection> Open() const { return file_.open(); }
+  std::string path() const { return db_.path(); }
+  std::unique_ptr<dac::Connection> Open() const { return db_.Open(); }
   void Exec(const std::string& sql) const { Open()->execute(sql); }
   std::int64_t Count(const std::string& table, const std::string& where = "1 = 1") const {
     auto db = Open();
@@ -84,7 +59,7 @@ class RemoteDatabase {
   }
 
  private:
-  test_support::SqliteTempFile file_;
+  test_support::ServerTestDatabase db_{kRows, {"demo", "otro"}, kPassword};
 };
 
 // A connection logged in as `user` of company 1: to the local server object on `database`, or,

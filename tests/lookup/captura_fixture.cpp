@@ -10,6 +10,7 @@
 #include "platform/vcl/application.h"
 #include "platform/vcl/message_box_flags.h"
 #include "schema/schema.h"
+#include "support/server_test_database.h"
 
 namespace lookup_test {
 namespace {
@@ -35,17 +36,6 @@ const char* const kRows[] = {
     "'Ajeno', "
     "'A')",
 };
-
-// The cheapest hash settings do for a test database.
-std::string HashOf(rtl::StringView password) {
-  if (sodium_init() < 0) throw std::runtime_error("libsodium");
-  const std::string text = rtl::ToUtf8(password);
-  char hash[crypto_pwhash_STRBYTES];
-  if (crypto_pwhash_str(hash, text.data(), text.size(), crypto_pwhash_OPSLIMIT_MIN,
-                        crypto_pwhash_MEMLIMIT_MIN) != 0)
-    throw std::runtime_error("crypto_pwhash_str");
-  return hash;
-}
 
 // The nine-element login record of a session.
 ole::Variant LoginRecord() {
@@ -126,7 +116,7 @@ void CapturaTest::SetUpTestSuite() {
       "INSERT INTO GN_USUAR (COD_USUA, NOM_USUA, PAS_HASH, TIP_USUA, ACT_ESTA) VALUES ('demo', 'demo', :H, "
       "'ADM', "
       "'A')");
-  st->bind("H", dac::DataType::String, dac::Value::text(HashOf(kPassword)));
+  st->bind("H", dac::DataType::String, dac::Value::text(test_support::CheapPasswordHash(kPassword)));
   st->step();
 }
 
