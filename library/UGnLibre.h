@@ -179,6 +179,8 @@ class TDtmGnLibre : public vcl::TDataModule {
   void ConectarCache(framework::SDatabase* pDataBase);
   // The module's direct queries, in declared order.
   std::array<dac::TADQuery*, 7> ConsultasDirectas() const;
+  // The running program's file name without any ".exe": the program code when none is given.
+  static rtl::String ProgramaEjecutable();
 
  public:
   // ---- Calendar arithmetic (calendar.cpp) -------------------------------------------------

@@ -3,6 +3,9 @@
 #include "framework/Ugnproce.h"
 #include "library/UGnLibre.h"
 #include "library/driver_statements.h"
+#include "platform/rtl/file_names.h"
+#include "platform/rtl/strings.h"
+#include "platform/vcl/application.h"
 
 using rtl::String;
 
@@ -92,6 +95,11 @@ TDtmGnLibre::TDtmGnLibre(vcl::TComponent* AOwner)
 }
 
 TDtmGnLibre::~TDtmGnLibre() = default;
+
+rtl::String TDtmGnLibre::ProgramaEjecutable() {
+  return rtl::StringReplace(rtl::ExtractFileName(vcl::Application()->ExeName()), u".exe", u"",
+                            rtl::ReplaceFlag::All | rtl::ReplaceFlag::IgnoreCase);
+}
 
 std::array<dac::TADQuery*, 7> TDtmGnLibre::ConsultasDirectas() const {
   return {QryTemporal.get(),        QryInsGnDloge.get(),   QryUpdGnDloge.get(), QryGnProgr.get(),

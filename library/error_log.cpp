@@ -3,9 +3,7 @@
 #include "library/driver_statements.h"
 #include "platform/rtl/datetime.h"
 #include "platform/rtl/exceptions.h"
-#include "platform/rtl/file_names.h"
 #include "platform/rtl/strings.h"
-#include "platform/vcl/application.h"
 
 using rtl::String;
 
@@ -49,9 +47,7 @@ void TDtmGnLibre::InicLog(const String& pStNomProg, rtl::SmallInt pSmCodigoEmpre
       query->SetConnection(pDataBase);
   }
 
-  if (rtl::Trim(gStCodProg).empty())
-    gStCodProg = rtl::StringReplace(rtl::ExtractFileName(vcl::Application()->ExeName()), u".exe", u"",
-                                    rtl::ReplaceFlag::All | rtl::ReplaceFlag::IgnoreCase);
+  if (rtl::Trim(gStCodProg).empty()) gStCodProg = ProgramaEjecutable();
   if (rtl::Trim(gStCodProg).empty()) throw rtl::Exception(kProgramaNoEncontrado);
   {
     CerrarAlSalir cerrar(*QryGnProgr);

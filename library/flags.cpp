@@ -13,7 +13,6 @@
 #include "platform/rtl/format_float.h"
 #include "platform/rtl/numbers.h"
 #include "platform/rtl/strings.h"
-#include "platform/vcl/application.h"
 
 using rtl::String;
 
@@ -47,10 +46,7 @@ void TDtmGnLibre::InicBanderas(const String& pStArchivoBanderas, framework::SDat
   gQrTemporalB = std::make_unique<framework::SQuery>();
   gQrTemporalB->SetConnection(DBGnLibre.get());
 
-  if (gStCodProg.empty()) {
-    gStCodProg = rtl::StringReplace(rtl::ExtractFileName(vcl::Application()->ExeName()), u".exe", u"",
-                                    rtl::ReplaceFlag::All | rtl::ReplaceFlag::IgnoreCase);
-  }
+  if (gStCodProg.empty()) gStCodProg = ProgramaEjecutable();
   if (gStCodUsua.empty()) gStCodUsua = pStCodUsua;
   gDtFecProc = pDtFecProc;
   gDataIB =
