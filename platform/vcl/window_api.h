@@ -155,6 +155,39 @@ PLATFORM_API int32_t ZwCloseForm(ZwHwnd form);
 /* Sets a form's modal result (ends its modal loop when not 0). */
 PLATFORM_API int32_t ZwSetModalResult(ZwHwnd form, int32_t result);
 
+/* Tab sheet: *visible 1 when its tab shows in its page control (a hidden tab's page can still
+ * be the active one), else 0. */
+PLATFORM_API int32_t ZwGetTabVisible(ZwHwnd control, int32_t* visible);
+
+typedef struct ZwFontInfo {
+  int32_t size;  /* points */
+  int32_t style; /* bit 0 bold, 1 italic, 2 underline, 3 strike-out */
+  int32_t color; /* 0x00BBGGRR, or a system colour (high byte 0xFF) */
+} ZwFontInfo;
+/* The font the control draws its text with (its own or the one it takes from its parent). */
+PLATFORM_API int32_t ZwGetFont(ZwHwnd control, ZwFontInfo* font);
+
+typedef struct ZwGridColumn {
+  /* The title the grid shows (the column's caption, else its field's display label) and the
+   * field it shows; valid during the callback only. */
+  const char16_t* title;
+  const char16_t* field_name;
+  int32_t width;
+} ZwGridColumn;
+/* Data grid: calls callback for each visible column, in order. Return 0 to stop. */
+typedef int32_t (*ZwGridColumnCallback)(const ZwGridColumn* column, void* user);
+PLATFORM_API int32_t ZwEnumGridColumns(ZwHwnd grid, ZwGridColumnCallback callback, void* user);
+/* Data grid: *rows the rows of its data set (0 when it has none or it is closed), *current the
+ * 0-based row under its cursor (-1 when none). Either pointer may be null. */
+PLATFORM_API int32_t ZwGetGridRows(ZwHwnd grid, int32_t* rows, int32_t* current);
+/* Data grid: calls callback for rows first .. first + count - 1 (those that exist), each with
+ * its cells as the grid shows them, one per visible column; valid during the callback only.
+ * Reading moves no cursor and fires no event of the data set. Return 0 to stop. */
+typedef int32_t (*ZwGridRowCallback)(int32_t row, const char16_t* const* cells, int32_t cell_count,
+                                     void* user);
+PLATFORM_API int32_t ZwEnumGridRows(ZwHwnd grid, int32_t first, int32_t count, ZwGridRowCallback callback,
+                                    void* user);
+
 /* --- Presenter ------------------------------------------------------------------------- */
 
 /* The host's side of the window system. Any callback may be null: a null message_box or
