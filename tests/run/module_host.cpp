@@ -26,13 +26,13 @@ void* Library() {
 }
 
 template <class F>
-F Export(const char* name) {
-  return reinterpret_cast<F>(dlsym(Library(), name));
+F Export(void* library, const char* name) {
+  return reinterpret_cast<F>(dlsym(library, name));
 }
 
 }  // namespace
 
-ModuleHost::ModuleHost() {
+ModuleHost::ModuleHost(void* library) : library_(library != nullptr ? library : Library()) {
   ZwPresenter presenter{};
   presenter.size = sizeof presenter;
   presenter.user = this;
@@ -49,14 +49,15 @@ ModuleHost::~ModuleHost() {
 }
 
 ZwHwnd ModuleHost::Load(const Session& s) {
-  window_ = Export<LoadWide>("ZOpLoadDllW")(0, s.protocol.c_str(), u"DEMO", s.server.c_str(), s.user.c_str(),
-                                            s.password.c_str(), s.company.c_str(), u"", u"3.1;22/12/2026");
+  window_ = Export<LoadWide>(library_, "ZOpLoadDllW")(0, s.protocol.c_str(), u"DEMO", s.server.c_str(),
+                                                      s.user.c_str(), s.password.c_str(), s.company.c_str(),
+                                                      u"", u"3.1;22/12/2026");
   return window_;
 }
 
 void ModuleHost::Unload() {
   if (window_ == 0) return;
-  Export<UnloadExport>("ZOpUnLoadDll")();
+  Export<UnloadExport>(library_, "ZOpUnLoadDll")();
   window_ = 0;
 }
 

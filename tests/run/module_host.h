@@ -33,8 +33,9 @@ struct Session {
 
 class ModuleHost {
  public:
-  // Opens the module (once per process) and installs the presenter.
-  ModuleHost();
+  // Installs the presenter; the module is `library` (a dlopen handle the caller keeps open
+  // while this lives) or, when null, the one opened once per process.
+  explicit ModuleHost(void* library = nullptr);
   // Unloads the module when loaded and removes the presenter.
   ~ModuleHost();
   ModuleHost(const ModuleHost&) = delete;
@@ -66,6 +67,7 @@ class ModuleHost {
   static void OnShowError(void* user, const char16_t* message, const char* className);
   static void OnPreview(void* user, void* report);
 
+  void* library_;
   ZwHwnd window_ = 0;
 };
 

@@ -28,7 +28,7 @@ std::string ReadAll(const std::filesystem::path& path) {
 
 }  // namespace
 
-ServerProcess::ServerProcess(const std::string& database) {
+ServerProcess::ServerProcess(const std::string& database, int port) {
   char pattern[] = "/tmp/insignias-run-server-XXXXXX";
   if (mkdtemp(pattern) == nullptr) throw std::runtime_error("mkdtemp failed");
   folder_ = pattern;
@@ -40,7 +40,8 @@ ServerProcess::ServerProcess(const std::string& database) {
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
   posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  std::vector<std::string> args{INSIGNIAS_SERVER_PATH, "--listen", "127.0.0.1:0", "--database", database};
+  std::vector<std::string> args{INSIGNIAS_SERVER_PATH, "--listen", "127.0.0.1:" + std::to_string(port),
+                                "--database", database};
   std::vector<char*> argv;
   for (auto& arg : args) argv.push_back(arg.data());
   argv.push_back(nullptr);
@@ -80,6 +81,14 @@ void ServerProcess::Stop() noexcept {
   }
   std::error_code ignored;
   std::filesystem::remove_all(folder_, ignored);
+}
+
+void ServerProcess::Kill() noexcept {
+  if (pid_ <= 0) return;
+  kill(pid_, SIGKILL);
+  int status = 0;
+  waitpid(pid_, &status, 0);
+  pid_ = -1;
 }
 
 ServerProcess::~ServerProcess() { Stop(); }

@@ -253,79 +253,87 @@ PgCluster::PgCluster() {
       Fail("cannot copy the data template");
 
     // A port found free may be taken by a parallel test binary before the server binds it: retry.
-    const fs::path log = fs::path(root_) / "server.log";
-    for (int attempt = 0; attempt < 10 && server_pid_ < 0; ++attempt) {
-      port_ = FreeLoopbackPort();
-      const pid_t pid = Spawn({{(bin / "postgres").string(),
-                                "-D",
-                                data.string(),
-                                "-c",
-                                "listen_addresses=127.0.0.1",
-                                "-c",
-                                "port=" + std::to_string(port_),
-                                "-c",
-                                "unix_socket_directories=" + root_,
-                                "-c",
-                                "fsync=off",
-                                "-c",
-                                "synchronous_commit=off",
-                                "-c",
-                                "full_page_writes=off",
-                                "-c",
-                                "shared_buffers=16MB",
-                                "-c",
-                                "max_connections=50",
-                                "-c",
-                                "wal_level=minimal",
-                                "-c",
-                                "max_wal_senders=0"}},
-                              account, log, root_);
-      const std::string ping = connection_string("postgres") + " connect_timeout=2";
-      const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-      while (true) {
-        int status = 0;
-        if (::waitpid(pid, &status, WNOHANG) == pid) {
-          const std::string tail = Tail(log);
-          if (tail.find("could not bind") == std::string::npos && tail.find("in use") == std::string::npos)
-            Fail("the server did not start:\n" + tail);
-          break;  // port taken: next attempt
-        }
-        if (PQping(ping.c_str()) == PQPING_OK) {
-          server_pid_ = pid;
-          break;
-        }
-        if (std::chrono::steady_clock::now() > deadline) {
-          ::kill(pid, SIGKILL);
-          WaitExit(pid);
-          Fail("the server did not answer within 60 s:\n" + Tail(log));
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-      }
-    }
+    for (int attempt = 0; attempt < 10 && server_pid_ < 0; ++attempt) start_server(FreeLoopbackPort());
     if (server_pid_ < 0) Fail("no free port after 10 attempts");
-
-    // If this process dies without running destructors, its end of the pipe closes and the
-    // watchdog stops the server and deletes the folder.
-    int fds[2];
-    if (::pipe2(fds, O_CLOEXEC) != 0) Fail("pipe failed");
-    watchdog_pipe_ = fds[1];
-    const std::string script =
-        "cat >/dev/null; kill -INT \"$1\" 2>/dev/null; i=0; "
-        "while kill -0 \"$1\" 2>/dev/null && [ $i -lt 100 ]; do sleep 0.1; i=$((i+1)); done; "
-        "kill -KILL \"$1\" 2>/dev/null; rm -rf \"$2\"";
-    watchdog_pid_ = Spawn({{"/bin/sh", "-c", script, "pg-watchdog", std::to_string(server_pid_), root_}},
-                          Account{}, {}, "/", fds[0], true);
-    ::close(fds[0]);
+    start_watchdog();
   } catch (...) {
     stop();
     throw;
   }
 }
 
-PgCluster::~PgCluster() { stop(); }
+// Starts the server of the data folder on `port` and waits until it answers. Returns with
+// server_pid_ unset when the port was taken.
+void PgCluster::start_server(int port) {
+  const fs::path bin = ServerBinaries();
+  const Account account = ServerAccount();
+  const fs::path data = fs::path(root_) / "data";
+  const fs::path log = fs::path(root_) / "server.log";
+  port_ = port;
+  const pid_t pid = Spawn({{(bin / "postgres").string(),
+                            "-D",
+                            data.string(),
+                            "-c",
+                            "listen_addresses=127.0.0.1",
+                            "-c",
+                            "port=" + std::to_string(port_),
+                            "-c",
+                            "unix_socket_directories=" + root_,
+                            "-c",
+                            "fsync=off",
+                            "-c",
+                            "synchronous_commit=off",
+                            "-c",
+                            "full_page_writes=off",
+                            "-c",
+                            "shared_buffers=16MB",
+                            "-c",
+                            "max_connections=50",
+                            "-c",
+                            "wal_level=minimal",
+                            "-c",
+                            "max_wal_senders=0"}},
+                          account, log, root_);
+  const std::string ping = connection_string("postgres") + " connect_timeout=2";
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (true) {
+    int status = 0;
+    if (::waitpid(pid, &status, WNOHANG) == pid) {
+      const std::string tail = Tail(log);
+      if (tail.find("could not bind") == std::string::npos && tail.find("in use") == std::string::npos)
+        Fail("the server did not start:\n" + tail);
+      return;  // port taken
+    }
+    if (PQping(ping.c_str()) == PQPING_OK) {
+      server_pid_ = pid;
+      return;
+    }
+    if (std::chrono::steady_clock::now() > deadline) {
+      ::kill(pid, SIGKILL);
+      WaitExit(pid);
+      Fail("the server did not answer within 60 s:\n" + Tail(log));
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+}
 
-void PgCluster::stop() noexcept {
-  // The watchdog is only for abnormal ends; it goes first so it never signals a reused pid.
+// If this process dies without running destructors, its end of the pipe closes and the
+// watchdog stops the server and deletes the folder.
+void PgCluster::start_watchdog() {
+  int fds[2];
+  if (::pipe2(fds, O_CLOEXEC) != 0) Fail("pipe failed");
+  watchdog_pipe_ = fds[1];
+  const std::string script =
+      "cat >/dev/null; kill -INT \"$1\" 2>/dev/null; i=0; "
+      "while kill -0 \"$1\" 2>/dev/null && [ $i -lt 100 ]; do sleep 0.1; i=$((i+1)); done; "
+      "kill -KILL \"$1\" 2>/dev/null; rm -rf \"$2\"";
+  watchdog_pid_ = Spawn({{"/bin/sh", "-c", script, "pg-watchdog", std::to_string(server_pid_), root_}},
+                        Account{}, {}, "/", fds[0], true);
+  ::close(fds[0]);
+}
+
+void PgCluster::stop_watchdog() noexcept {
+  // It goes first so it never signals a reused pid.
   if (watchdog_pid_ > 0) {
     ::kill(watchdog_pid_, SIGKILL);
     WaitExit(watchdog_pid_);
@@ -335,20 +343,41 @@ void PgCluster::stop() noexcept {
     ::close(watchdog_pipe_);
     watchdog_pipe_ = -1;
   }
-  if (server_pid_ > 0) {
-    ::kill(server_pid_, SIGINT);  // fast shutdown
-    int status = 0;
-    bool exited = false;
-    for (int i = 0; i < 1000 && !exited; ++i) {
-      exited = ::waitpid(server_pid_, &status, WNOHANG) == server_pid_;
-      if (!exited) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    if (!exited) {
-      ::kill(server_pid_, SIGKILL);
-      WaitExit(server_pid_);
-    }
-    server_pid_ = -1;
+}
+
+void PgCluster::stop_server() noexcept {
+  if (server_pid_ <= 0) return;
+  ::kill(server_pid_, SIGINT);  // fast shutdown
+  int status = 0;
+  bool exited = false;
+  for (int i = 0; i < 1000 && !exited; ++i) {
+    exited = ::waitpid(server_pid_, &status, WNOHANG) == server_pid_;
+    if (!exited) std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
+  if (!exited) {
+    ::kill(server_pid_, SIGKILL);
+    WaitExit(server_pid_);
+  }
+  server_pid_ = -1;
+}
+
+void PgCluster::restart() {
+  stop_watchdog();
+  stop_server();
+  // The port was ours a moment ago; another binary may take it only by bad luck.
+  for (int attempt = 0; attempt < 50 && server_pid_ < 0; ++attempt) {
+    start_server(port_);
+    if (server_pid_ < 0) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  if (server_pid_ < 0) Fail("the restarted server could not take its port " + std::to_string(port_));
+  start_watchdog();
+}
+
+PgCluster::~PgCluster() { stop(); }
+
+void PgCluster::stop() noexcept {
+  stop_watchdog();
+  stop_server();
   if (!root_.empty()) {
     std::error_code ignored;
     fs::remove_all(root_, ignored);

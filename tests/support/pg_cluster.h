@@ -22,6 +22,9 @@ class PgCluster {
   std::string connection_string(const std::string& database) const;
   // The same as settings for dac::Open("PG", ...).
   dac::ConnectionParams params(const std::string& database) const;
+  // Stops the server (fast shutdown: open connections are cut) and starts it again on the
+  // same port with the same data. Raises std::runtime_error when it does not come back.
+  void restart();
 
   ~PgCluster();
   PgCluster(const PgCluster&) = delete;
@@ -30,6 +33,10 @@ class PgCluster {
  private:
   PgCluster();
   void stop() noexcept;
+  void start_server(int port);
+  void stop_server() noexcept;
+  void start_watchdog();
+  void stop_watchdog() noexcept;
 
   std::string root_;  // temp folder holding the data folder, the socket and the log
   int port_ = 0;
