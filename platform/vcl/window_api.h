@@ -155,6 +155,9 @@ PLATFORM_API int32_t ZwCloseForm(ZwHwnd form);
 /* Sets a form's modal result (ends its modal loop when not 0). */
 PLATFORM_API int32_t ZwSetModalResult(ZwHwnd form, int32_t result);
 
+/* The inner area the control's children are placed in (a form's client area, without its
+ * frame and caption). */
+PLATFORM_API int32_t ZwGetClientSize(ZwHwnd control, int32_t* width, int32_t* height);
 /* Tab sheet: *visible 1 when its tab shows in its page control (a hidden tab's page can still
  * be the active one), else 0. */
 PLATFORM_API int32_t ZwGetTabVisible(ZwHwnd control, int32_t* visible);

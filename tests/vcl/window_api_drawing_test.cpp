@@ -1,4 +1,4 @@
-// The window API's readers for drawing: a data grid's columns and rows, tabs and fonts.
+// The window API's readers for drawing: client area, tabs, fonts, a data grid's columns and rows.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -187,6 +187,18 @@ TEST_F(WindowApiGridTest, RefusesWrongControlsArgumentsAndThreads) {
   int32_t offThread = 0;
   std::thread([&] { offThread = ZwGetGridRows(gridHandle, &value, nullptr); }).join();
   EXPECT_EQ(offThread, ZW_E_WRONG_THREAD);
+}
+
+TEST_F(WindowApiGridTest, FormClientAreaExcludesFrameAndCaption) {
+  form->SetClientWidth(648);
+  form->SetClientHeight(517);
+  int32_t width = 0;
+  int32_t height = 0;
+  ASSERT_EQ(ZwGetClientSize(form->Handle(), &width, &height), ZW_OK);
+  EXPECT_EQ(width, 648);
+  EXPECT_EQ(height, 517);
+  EXPECT_GT(form->Height(), 517);
+  EXPECT_EQ(ZwGetClientSize(form->Handle(), &width, nullptr), ZW_E_BAD_ARGUMENT);
 }
 
 TEST_F(WindowApiGridTest, TabVisibilityAndFontsAsDrawn) {

@@ -1,5 +1,5 @@
-// The window API's data grid and appearance readers: what a host needs to draw the grid's
-// columns and rows, a page control's tabs and a control's font.
+// The window API's readers for drawing: what a host needs to draw a window's client area, a
+// page control's tabs, a control's font and a data grid's columns and rows.
 #include <string>
 #include <vector>
 
@@ -99,6 +99,17 @@ data::TDataSet* OpenDataSetOf(const TDBGrid& grid) {
 }  // namespace
 
 extern "C" {
+
+int32_t ZwGetClientSize(ZwHwnd handle, int32_t* width, int32_t* height) {
+  return guarded(Thread::ui, [&]() -> int32_t {
+    requireArgument(width);
+    requireArgument(height);
+    const TControl& target = control(handle);
+    *width = target.ClientWidth();
+    *height = target.ClientHeight();
+    return ZW_OK;
+  });
+}
 
 int32_t ZwGetTabVisible(ZwHwnd handle, int32_t* visible) {
   return guarded(Thread::ui, [&]() -> int32_t {
