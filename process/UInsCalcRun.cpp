@@ -77,9 +77,10 @@ bool HayErroresRegistrados(TFrmInsCalc& pForma) {
   return !errores.IsEmpty();
 }
 
-// A run needs employees: without any, the message and a silent end.
+// A run needs employees: without any, the message and a silent end. A list that could not be
+// reloaded after an earlier run (the server was gone) is closed, and lists none.
 void ValidarRegistros() {
-  if (DtmInsCalc->QryQbe->RecordCount() <= 0) {
+  if (!DtmInsCalc->QryQbe->Active() || DtmInsCalc->QryQbe->RecordCount() <= 0) {
     MostrarError(u"No hay registros para generar el proceso.");
     rtl::Abort();
   }
