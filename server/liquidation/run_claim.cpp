@@ -8,6 +8,7 @@
 #include "platform/rtl/strings.h"
 #include "platform/rtl/utf.h"
 #include "server/liquidation/column_values.h"
+#include "server/liquidation/run_database.h"
 
 namespace server::liquidation {
 namespace {
@@ -91,10 +92,15 @@ std::unique_ptr<RunClaim> RunClaim::TryClaim(dac::Connection& db, const RunInput
   }
   db.begin(dac::TxMode::Immediate);
   try {
-    if (ClaimedByLiveRun(db, run.company, run.session_id)) {
+    auto mark = ClaimLockFile::TryAcquire(rtl::ToUtf8(SqliteFile(db)), run.company, run.session_id);
+    const bool live = mark.outcome == ClaimLockFile::Outcome::HeldByLiveRun ||
+                      (mark.outcome != ClaimLockFile::Outcome::TakenFromDeadRun &&
+                       ClaimedByLiveRun(db, run.company, run.session_id));
+    if (live) {
       db.rollback();
       return nullptr;
     }
+    claim->lock_file_ = std::move(mark.lock);
     claim->Start(0);
     db.commit();
   } catch (...) {
@@ -139,6 +145,7 @@ void RunClaim::End(rtl::Integer total, rtl::Integer processed, rtl::Integer erro
 }
 
 void RunClaim::Release() noexcept {
+  lock_file_.reset();
   if (!advisory_lock_) return;
   advisory_lock_ = false;
   try {
@@ -160,7 +167,9 @@ RunClaim::~RunClaim() {
       end->bind("AHORA", DataType::DateTime, Value::timestamp(rtl::Now()));
       RunToEnd(*end);
     } catch (...) {
-      // A lost connection: on SQLite the claim is taken over once abandoned.
+      // A lost or locked connection: the claim row still shows the run under way. On SQLite the
+      // lock file left behind lets the next run take it over.
+      ClaimLockFile::Abandon(std::move(lock_file_));
     }
   }
   Release();

@@ -2,11 +2,14 @@
 // Keeps two runs of one company and session from overlapping, across server processes, and
 // keeps the run's BP_EJLIQ row (state and counters, which Progreso reads). On PostgreSQL the
 // claim is a session advisory lock held for the run, so a process that dies loses it with its
-// connection; on SQLite it is the row itself, claimed under the database's write lock, and a
-// claim whose run gave no sign of life (Report) for kAbandonedAfterSeconds is taken over.
+// connection; on SQLite it is the row itself, claimed under the database's write lock, with a
+// lock file beside the database held while the run lives: a claim whose lock file was left
+// behind unlocked (its process died) is taken over at once, and one without a lock file once
+// its run gave no sign of life (Report) for kAbandonedAfterSeconds.
 #include <memory>
 
 #include "platform/dac/connection.h"
+#include "server/liquidation/run_claim_lock.h"
 #include "server/liquidation_api.h"
 
 namespace server::liquidation {
@@ -45,7 +48,8 @@ class RunClaim {
   rtl::Integer session_;
   rtl::String user_;
   bool advisory_lock_ = false;
-  bool ended_ = true;  // nothing of ours to mark until the claim is made
+  std::unique_ptr<ClaimLockFile> lock_file_;  // SQLite
+  bool ended_ = true;                         // nothing of ours to mark until the claim is made
   std::unique_ptr<dac::Statement> report_;
 };
 

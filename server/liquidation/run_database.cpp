@@ -8,14 +8,6 @@
 namespace server::liquidation {
 namespace {
 
-// The file of the connection's main database.
-rtl::String SqliteFile(dac::Connection& db) {
-  const auto list = db.prepare("SELECT file FROM pragma_database_list WHERE name = 'main'");
-  if (list->step() != dac::StepResult::Row)
-    throw rtl::EDatabaseError(u"La base de datos SQLite no tiene archivo");
-  return TextOf(list->value(0));
-}
-
 std::unique_ptr<framework::SDatabase> Connected(rtl::StringView driver, const dac::ConnectionParams& params) {
   auto database = std::make_unique<framework::SDatabase>();
   database->SetDriverName(driver);
@@ -33,6 +25,13 @@ std::unique_ptr<framework::SDatabase> Connected(rtl::StringView driver, const da
 }
 
 }  // namespace
+
+rtl::String SqliteFile(dac::Connection& db) {
+  const auto list = db.prepare("SELECT file FROM pragma_database_list WHERE name = 'main'");
+  if (list->step() != dac::StepResult::Row)
+    throw rtl::EDatabaseError(u"La base de datos SQLite no tiene archivo");
+  return TextOf(list->value(0));
+}
 
 std::unique_ptr<framework::SDatabase> LibraryDatabase(dac::Connection& db, const RunDatabase* where) {
   if (where != nullptr) return Connected(rtl::FromUtf8(where->driver_id), where->params);

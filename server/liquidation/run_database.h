@@ -15,4 +15,7 @@ namespace server::liquidation {
 // rtl::EDatabaseError when the database cannot be reached that way (PostgreSQL without `where`).
 std::unique_ptr<framework::SDatabase> LibraryDatabase(dac::Connection& db, const RunDatabase* where);
 
+// The file of an SQLite connection's main database; empty for one in memory.
+rtl::String SqliteFile(dac::Connection& db);
+
 }  // namespace server::liquidation
