@@ -1,127 +1,269 @@
-// The request and answer bodies of each endpoint.
+// The request and answer bodies of each endpoint. Members are written in name order, the order
+// peers of this protocol have always seen; they are read in any order.
+#include <optional>
+
 #include "platform/datasnap/json_document.h"
 #include "platform/rtl/utf.h"
 
 namespace datasnap {
 
-using json::Json;
+using json::Body;
 using json::kRoot;
+using json::Path;
+using json::Reader;
+using json::Writer;
 
 namespace {
 
-// A body must be an object; an answer that is an error body raises its exception.
-Json ParseObject(std::string_view body) {
-  Json tree = json::Parse(body);
-  json::Object(tree, kRoot);
-  return tree;
+[[noreturn]] void Missing(const char* member) {
+  json::Malformed(kRoot, std::string("falta el miembro \"") + member + "\"");
 }
 
-Json ParseAnswer(std::string_view body) {
-  Json tree = ParseObject(body);
-  json::RaiseIfError(tree);
-  return tree;
-}
-
-Json ArgsToJson(std::span<const ole::Variant> args) {
+void WriteArgs(Writer& w, std::span<const ole::Variant> args) {
   if (args.size() > kMaxArrayElements) throw EProtocolError(u"Valor no transmisible: demasiados argumentos");
-  Json out = Json::array();
-  for (const ole::Variant& a : args) out.push_back(json::ValueToJson(a));
+  w.Key("args");
+  w.BeginArray();
+  for (const ole::Variant& a : args) json::WriteValue(w, a);
+  w.EndArray();
+}
+
+std::vector<ole::Variant> ReadArgs(Reader& r) {
+  const Path at = kRoot.Member("args");
+  json::Require(r, Reader::Kind::Array, at);
+  r.BeginArray();
+  std::vector<ole::Variant> out;
+  while (r.NextElement()) {
+    if (out.size() >= kMaxArrayElements)
+      json::Malformed(at, "más de " + std::to_string(kMaxArrayElements) + " elementos");
+    out.push_back(json::ReadValue(r, at.Element(out.size())));
+  }
   return out;
 }
 
-std::vector<ole::Variant> ArgsFromJson(const Json& object) {
-  const Json& args = json::ArrayMember(object, "args", kRoot, kMaxArrayElements);
-  const json::Path at = kRoot.Member("args");
-  std::vector<ole::Variant> out;
-  out.reserve(args.size());
-  for (std::size_t i = 0; i < args.size(); ++i) out.push_back(json::ValueFromJson(args[i], at.Element(i)));
+// Reads a top-level object: `onMember` as in json::ReadMembers; an answer's "error" member
+// raises its exception.
+template <typename OnMember>
+void ReadTop(Reader& r, const Body& body, bool answer, OnMember&& onMember) {
+  json::ReadMembers(r, kRoot, [&](std::string_view name) {
+    if (answer && name == "error") body.RaiseError(r);
+    return onMember(name);
+  });
+}
+
+// An answer with text members only (connect, health).
+template <std::size_t N>
+std::array<std::string, N> ReadTextAnswer(std::string_view text, const std::array<const char*, N>& names) {
+  const Body body(text, true);
+  return body.Decode([&](Reader& r) {
+    std::array<std::optional<std::string>, N> found;
+    ReadTop(r, body, true, [&](std::string_view name) {
+      for (std::size_t i = 0; i < N; ++i)
+        if (name == names[i]) {
+          found[i] = json::ReadUtf8(r, kRoot.Member(names[i]));
+          return true;
+        }
+      return false;
+    });
+    std::array<std::string, N> out;
+    for (std::size_t i = 0; i < N; ++i) {
+      if (!found[i]) Missing(names[i]);
+      out[i] = std::move(*found[i]);
+    }
+    return out;
+  });
+}
+
+template <typename Write>
+std::string Written(Write&& write) {
+  std::string out;
+  Writer w(out);
+  w.BeginObject();
+  write(w);
+  w.EndObject();
   return out;
 }
 
 }  // namespace
 
 std::string EncodeConnectRequest(const ConnectRequest& request) {
-  return json::Dump(Json{{"progId", rtl::ToUtf8(request.progId)}, {"classId", rtl::ToUtf8(request.classId)}});
+  return Written([&](Writer& w) {
+    w.Key("classId");
+    w.String(rtl::StringView(request.classId));
+    w.Key("progId");
+    w.String(rtl::StringView(request.progId));
+  });
 }
 
-ConnectRequest DecodeConnectRequest(std::string_view body) {
-  const Json tree = ParseObject(body);
-  return ConnectRequest{json::StringMember(tree, "progId", kRoot),
-                        json::StringMember(tree, "classId", kRoot)};
+ConnectRequest DecodeConnectRequest(std::string_view text) {
+  const Body body(text, false);
+  return body.Decode([&](Reader& r) {
+    std::optional<rtl::String> progId, classId;
+    ReadTop(r, body, false, [&](std::string_view name) {
+      if (name == "progId")
+        progId = json::ReadText(r, kRoot.Member("progId"));
+      else if (name == "classId")
+        classId = json::ReadText(r, kRoot.Member("classId"));
+      else
+        return false;
+      return true;
+    });
+    if (!progId) Missing("progId");
+    if (!classId) Missing("classId");
+    return ConnectRequest{std::move(*progId), std::move(*classId)};
+  });
 }
 
-std::string EncodeConnectAnswer(std::string_view token) { return json::Dump(Json{{"connection", token}}); }
+std::string EncodeConnectAnswer(std::string_view token) {
+  return Written([&](Writer& w) {
+    w.Key("connection");
+    w.String(token);
+  });
+}
 
-std::string DecodeConnectAnswer(std::string_view body) {
-  const Json tree = ParseAnswer(body);
-  std::string token = json::Utf8Member(tree, "connection", kRoot);
+std::string DecodeConnectAnswer(std::string_view text) {
+  auto [token] = ReadTextAnswer<1>(text, {"connection"});
   if (token.empty()) json::Malformed(kRoot.Member("connection"), "testigo de conexión vacío");
   return token;
 }
 
 std::string EncodeCallRequest(rtl::StringView method, std::span<const ole::Variant> args) {
-  return json::Dump(Json{{"method", rtl::ToUtf8(method)}, {"args", ArgsToJson(args)}});
+  return Written([&](Writer& w) {
+    WriteArgs(w, args);
+    w.Key("method");
+    w.String(method);
+  });
 }
 
-CallRequest DecodeCallRequest(std::string_view body) {
-  const Json tree = ParseObject(body);
-  CallRequest request;
-  request.method = json::StringMember(tree, "method", kRoot);
-  if (request.method.empty()) json::Malformed(kRoot.Member("method"), "método vacío");
-  request.args = ArgsFromJson(tree);
-  return request;
+CallRequest DecodeCallRequest(std::string_view text) {
+  const Body body(text, false);
+  return body.Decode([&](Reader& r) {
+    CallRequest request;
+    bool hasMethod = false, hasArgs = false;
+    ReadTop(r, body, false, [&](std::string_view name) {
+      if (name == "method") {
+        hasMethod = true;
+        request.method = json::ReadText(r, kRoot.Member("method"));
+        if (request.method.empty()) json::Malformed(kRoot.Member("method"), "método vacío");
+      } else if (name == "args") {
+        hasArgs = true;
+        request.args = ReadArgs(r);
+      } else {
+        return false;
+      }
+      return true;
+    });
+    if (!hasMethod) Missing("method");
+    if (!hasArgs) Missing("args");
+    return request;
+  });
 }
 
 std::string EncodeCallAnswer(const ole::Variant& result, std::span<const ole::Variant> args) {
-  return json::Dump(Json{{"result", json::ValueToJson(result)}, {"args", ArgsToJson(args)}});
+  return Written([&](Writer& w) {
+    WriteArgs(w, args);
+    w.Key("result");
+    json::WriteValue(w, result);
+  });
 }
 
-CallAnswer DecodeCallAnswer(std::string_view body) {
-  const Json tree = ParseAnswer(body);
-  CallAnswer answer;
-  answer.result = json::ValueFromJson(json::Member(tree, "result", kRoot), kRoot.Member("result"));
-  answer.args = ArgsFromJson(tree);
-  return answer;
+CallAnswer DecodeCallAnswer(std::string_view text) {
+  const Body body(text, true);
+  return body.Decode([&](Reader& r) {
+    CallAnswer answer;
+    bool hasResult = false, hasArgs = false;
+    ReadTop(r, body, true, [&](std::string_view name) {
+      if (name == "result") {
+        hasResult = true;
+        answer.result = json::ReadValue(r, kRoot.Member("result"));
+      } else if (name == "args") {
+        hasArgs = true;
+        answer.args = ReadArgs(r);
+      } else {
+        return false;
+      }
+      return true;
+    });
+    if (!hasResult) Missing("result");
+    if (!hasArgs) Missing("args");
+    return answer;
+  });
 }
 
 std::string EncodeRecordsRequest(rtl::StringView provider, rtl::StringView commandText,
                                  const data::TParams& params) {
-  return json::Dump(Json{{"provider", rtl::ToUtf8(provider)},
-                         {"commandText", rtl::ToUtf8(commandText)},
-                         {"params", json::ParamsToJson(params)}});
+  return Written([&](Writer& w) {
+    w.Key("commandText");
+    w.String(commandText);
+    w.Key("params");
+    json::WriteParams(w, params);
+    w.Key("provider");
+    w.String(provider);
+  });
 }
 
-RecordsRequest DecodeRecordsRequest(std::string_view body) {
-  const Json tree = ParseObject(body);
-  RecordsRequest request;
-  request.provider = json::StringMember(tree, "provider", kRoot);
-  if (request.provider.empty()) json::Malformed(kRoot.Member("provider"), "proveedor vacío");
-  request.commandText = json::StringMember(tree, "commandText", kRoot);
-  json::ParamsFromJson(json::Member(tree, "params", kRoot), kRoot.Member("params"), request.params);
-  return request;
+RecordsRequest DecodeRecordsRequest(std::string_view text) {
+  const Body body(text, false);
+  return body.Decode([&](Reader& r) {
+    RecordsRequest request;
+    bool hasProvider = false, hasCommand = false, hasParams = false;
+    ReadTop(r, body, false, [&](std::string_view name) {
+      if (name == "provider") {
+        hasProvider = true;
+        request.provider = json::ReadText(r, kRoot.Member("provider"));
+        if (request.provider.empty()) json::Malformed(kRoot.Member("provider"), "proveedor vacío");
+      } else if (name == "commandText") {
+        hasCommand = true;
+        request.commandText = json::ReadText(r, kRoot.Member("commandText"));
+      } else if (name == "params") {
+        hasParams = true;
+        json::ReadParams(r, kRoot.Member("params"), request.params);
+      } else {
+        return false;
+      }
+      return true;
+    });
+    if (!hasProvider) Missing("provider");
+    if (!hasCommand) Missing("commandText");
+    if (!hasParams) Missing("params");
+    return request;
+  });
 }
 
 std::string EncodeDataPacket(const data::DataPacket& packet) {
-  return json::Dump(json::PacketToJson(packet));
+  std::string out;
+  // Roughly what a row of a few short columns takes, so the text grows a few times at most.
+  out.reserve(64 + packet.rows.size() * static_cast<std::size_t>(packet.fieldDefs.Count()) * 24);
+  Writer w(out);
+  json::WritePacket(w, packet);
+  return out;
 }
 
-data::DataPacket DecodeDataPacket(std::string_view body) {
-  return json::PacketFromJson(ParseAnswer(body), kRoot);
+data::DataPacket DecodeDataPacket(std::string_view text) {
+  const Body body(text, true);
+  return body.Decode([&](Reader& r) { return json::ReadPacket(r, body); });
 }
 
 std::string EncodeEmptyObject() { return "{}"; }
 
-void DecodeEmptyAnswer(std::string_view body) { ParseAnswer(body); }
-
-std::string EncodeHealthAnswer(const HealthAnswer& health) {
-  return json::Dump(
-      Json{{"status", health.status}, {"version", health.version}, {"database", health.database}});
+void DecodeEmptyAnswer(std::string_view text) {
+  const Body body(text, true);
+  body.Decode([&](Reader& r) { ReadTop(r, body, true, [](std::string_view) { return false; }); });
 }
 
-HealthAnswer DecodeHealthAnswer(std::string_view body) {
-  const Json tree = ParseAnswer(body);
-  return HealthAnswer{json::Utf8Member(tree, "status", kRoot), json::Utf8Member(tree, "version", kRoot),
-                      json::Utf8Member(tree, "database", kRoot)};
+std::string EncodeHealthAnswer(const HealthAnswer& health) {
+  return Written([&](Writer& w) {
+    w.Key("database");
+    w.String(std::string_view(health.database));
+    w.Key("status");
+    w.String(std::string_view(health.status));
+    w.Key("version");
+    w.String(std::string_view(health.version));
+  });
+}
+
+HealthAnswer DecodeHealthAnswer(std::string_view text) {
+  auto [status, version, database] = ReadTextAnswer<3>(text, {"status", "version", "database"});
+  return HealthAnswer{std::move(status), std::move(version), std::move(database)};
 }
 
 }  // namespace datasnap

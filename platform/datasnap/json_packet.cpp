@@ -1,6 +1,9 @@
 // Parameters P and data packets D of the protocol <-> data::TParams and data::DataPacket.
 #include <array>
+#include <charconv>
 #include <limits>
+#include <optional>
+#include <string>
 #include <utility>
 
 #include "platform/datasnap/json_document.h"
@@ -41,131 +44,232 @@ const char* NameOf(const std::array<std::pair<Enum, const char*>, N>& table, Enu
 }
 
 template <typename Enum, std::size_t N>
-Enum ValueOf(const std::array<std::pair<Enum, const char*>, N>& table, const Json& object, const char* member,
-             const Path& at) {
-  const std::string name = Utf8Member(object, member, at);
+Enum ValueOf(const std::array<std::pair<Enum, const char*>, N>& table, Reader& r, const Path& at) {
+  const std::string name = ReadUtf8(r, at);
   for (const auto& [v, n] : table)
     if (name == n) return v;
-  Malformed(at.Member(member), "tipo desconocido \"" + name + "\"");
+  Malformed(at, "tipo desconocido \"" + name + "\"");
 }
 
-bool BoolMember(const Json& object, const char* name, const Path& at, bool fallback) {
-  const auto it = object.find(name);
-  if (it == object.end()) return fallback;
-  if (!it->is_boolean()) Malformed(at.Member(name), "se esperaba un booleano");
-  return it->get<bool>();
+int SizeValue(Reader& r, const Path& at) {
+  constexpr auto kMax = static_cast<std::int64_t>(std::numeric_limits<int>::max());
+  if (r.Peek() == Reader::Kind::Number) {
+    const Reader::Number n = r.ReadNumber();
+    std::int64_t v = -1;
+    const auto [end, error] = std::from_chars(n.text.data(), n.text.data() + n.text.size(), v);
+    if (n.integral && error == std::errc() && end == n.text.data() + n.text.size() && v >= 0 && v <= kMax)
+      return static_cast<int>(v);
+  }
+  Malformed(at, "se esperaba un entero no negativo");
 }
 
-int SizeMember(const Json& object, const Path& at) {
-  const Json& v = Member(object, "size", at);
-  constexpr auto kMax = static_cast<std::uint64_t>(std::numeric_limits<int>::max());
-  if (v.is_number_unsigned() && v.get<std::uint64_t>() <= kMax)
-    return static_cast<int>(v.get<std::uint64_t>());
-  if (v.is_number_integer() && v.get<std::int64_t>() >= 0 &&
-      v.get<std::int64_t>() <= static_cast<std::int64_t>(kMax))
-    return static_cast<int>(v.get<std::int64_t>());
-  Malformed(at.Member("size"), "se esperaba un entero no negativo");
-}
-
-rtl::String NameMember(const Json& object, const Path& at) {
-  rtl::String name = StringMember(object, "name", at);
-  if (name.empty()) Malformed(at.Member("name"), "nombre vacío");
+rtl::String NameValue(Reader& r, const Path& at) {
+  rtl::String name = ReadText(r, at);
+  if (name.empty()) Malformed(at, "nombre vacío");
   return name;
+}
+
+[[noreturn]] void Missing(const Path& at, const char* member) {
+  Malformed(at, std::string("falta el miembro \"") + member + "\"");
+}
+
+void WriteParam(Writer& w, const data::TParam& p) {
+  w.BeginObject();
+  w.Key("dataType");
+  w.String(std::string_view(NameOf(kDataTypes, p.DataType())));
+  w.Key("name");
+  w.String(rtl::StringView(p.Name()));
+  w.Key("paramType");
+  w.String(std::string_view(NameOf(kParamTypes, p.ParamType())));
+  w.Key("value");
+  WriteValue(w, p.Value());
+  w.EndObject();
+}
+
+void ReadParam(Reader& r, const Path& here, data::TParams& out) {
+  std::optional<rtl::String> name;
+  std::optional<data::TFieldType> dataType;
+  std::optional<data::TParamType> paramType;
+  std::optional<ole::Variant> value;
+  ReadMembers(r, here, [&](std::string_view member) {
+    if (member == "name") {
+      name = NameValue(r, here.Member("name"));
+      if (out.FindParam(*name)) Malformed(here.Member("name"), "parámetro repetido");
+    } else if (member == "dataType") {
+      dataType = ValueOf(kDataTypes, r, here.Member("dataType"));
+    } else if (member == "paramType") {
+      paramType = ValueOf(kParamTypes, r, here.Member("paramType"));
+    } else if (member == "value") {
+      value = ReadValue(r, here.Member("value"));
+    } else {
+      return false;
+    }
+    return true;
+  });
+  if (!name) Missing(here, "name");
+  if (!dataType) Missing(here, "dataType");
+  if (!paramType) Missing(here, "paramType");
+  if (!value) Missing(here, "value");
+  data::TParam& param = out.CreateParam(*dataType, *name, *paramType);
+  // The declared type travels as it was: a value must not replace it.
+  param.SetValue(*value);
+  param.SetDataType(*dataType);
+}
+
+void WriteField(Writer& w, const data::TFieldDef& def) {
+  w.BeginObject();
+  w.Key("dataType");
+  w.String(std::string_view(NameOf(kDataTypes, def.DataType())));
+  w.Key("name");
+  w.String(rtl::StringView(def.Name()));
+  if (def.ReadOnly()) {
+    w.Key("readOnly");
+    w.Boolean(true);
+  }
+  w.Key("required");
+  w.Boolean(def.Required());
+  w.Key("size");
+  w.Integer(def.Size());
+  w.EndObject();
+}
+
+void ReadField(Reader& r, const Path& here, data::TFieldDefs& out) {
+  std::optional<rtl::String> name;
+  std::optional<data::TFieldType> dataType;
+  std::optional<int> size;
+  std::optional<bool> required;
+  bool readOnly = false;
+  ReadMembers(r, here, [&](std::string_view member) {
+    if (member == "name") {
+      name = NameValue(r, here.Member("name"));
+      if (out.IndexOf(*name) >= 0) Malformed(here.Member("name"), "campo repetido");
+    } else if (member == "dataType") {
+      dataType = ValueOf(kDataTypes, r, here.Member("dataType"));
+      if (*dataType == data::ftUnknown) Malformed(here.Member("dataType"), "un campo necesita un tipo");
+    } else if (member == "size") {
+      size = SizeValue(r, here.Member("size"));
+    } else if (member == "required") {
+      required = ReadBool(r, here.Member("required"));
+    } else if (member == "readOnly") {
+      readOnly = ReadBool(r, here.Member("readOnly"));
+    } else {
+      return false;
+    }
+    return true;
+  });
+  if (!name) Missing(here, "name");
+  if (!dataType) Missing(here, "dataType");
+  if (!size) Missing(here, "size");
+  if (!required) Missing(here, "required");
+  out.Add(std::move(*name), *dataType, *size, *required).SetReadOnly(readOnly);
+}
+
+void ReadFields(Reader& r, const Path& at, data::TFieldDefs& out) {
+  Require(r, Reader::Kind::Array, at);
+  r.BeginArray();
+  std::size_t i = 0;
+  while (r.NextElement()) {
+    if (i >= kMaxFields) Malformed(at, "más de " + std::to_string(kMaxFields) + " elementos");
+    ReadField(r, at.Element(i++), out);
+  }
+}
+
+void ReadRows(Reader& r, const Path& at, std::size_t columns, std::vector<data::RecordBuffer>& out) {
+  Require(r, Reader::Kind::Array, at);
+  r.BeginArray();
+  while (r.NextElement()) {
+    if (out.size() >= kMaxRows) Malformed(at, "más de " + std::to_string(kMaxRows) + " elementos");
+    const Path here = at.Element(out.size());
+    if (r.Peek() != Reader::Kind::Array) Malformed(here, "se esperaba una lista de valores");
+    r.BeginArray();
+    data::RecordBuffer buffer;
+    buffer.values.reserve(columns);
+    std::size_t count = 0;
+    while (r.NextElement()) {
+      if (count < columns)
+        buffer.values.push_back(ReadValue(r, here.Element(count)));
+      else
+        r.SkipValue();  // counted only, for the fault below
+      ++count;
+    }
+    if (count != columns)
+      Malformed(here, std::to_string(count) + " valores para " + std::to_string(columns) + " campos");
+    out.push_back(std::move(buffer));
+  }
 }
 
 }  // namespace
 
-Json ParamsToJson(const data::TParams& params) {
+void WriteParams(Writer& w, const data::TParams& params) {
   if (static_cast<std::size_t>(params.Count()) > kMaxFields)
     throw EProtocolError(u"Valor no transmisible: demasiados parámetros");
-  Json out = Json::array();
-  for (int i = 0; i < params.Count(); ++i) {
-    const data::TParam& p = params[i];
-    out.push_back(Json{{"name", rtl::ToUtf8(p.Name())},
-                       {"dataType", NameOf(kDataTypes, p.DataType())},
-                       {"paramType", NameOf(kParamTypes, p.ParamType())},
-                       {"value", ValueToJson(p.Value())}});
-  }
-  return out;
+  w.BeginArray();
+  for (int i = 0; i < params.Count(); ++i) WriteParam(w, params[i]);
+  w.EndArray();
 }
 
-void ParamsFromJson(const Json& array, const Path& at, data::TParams& out) {
-  if (!array.is_array()) Malformed(at, "se esperaba una lista de parámetros");
-  if (array.size() > kMaxFields) Malformed(at, "más de " + std::to_string(kMaxFields) + " parámetros");
+void ReadParams(Reader& r, const Path& at, data::TParams& out) {
+  if (r.Peek() != Reader::Kind::Array) Malformed(at, "se esperaba una lista de parámetros");
   out.Clear();
-  for (std::size_t i = 0; i < array.size(); ++i) {
-    const Path here = at.Element(i);
-    const Json& p = Object(array[i], here);
-    rtl::String name = NameMember(p, here);
-    if (out.FindParam(name)) Malformed(here.Member("name"), "parámetro repetido");
-    const data::TFieldType dataType = ValueOf(kDataTypes, p, "dataType", here);
-    const data::TParamType paramType = ValueOf(kParamTypes, p, "paramType", here);
-    ole::Variant value = ValueFromJson(Member(p, "value", here), here.Member("value"));
-    data::TParam& param = out.CreateParam(dataType, name, paramType);
-    // The declared type travels as it was: a value must not replace it.
-    param.SetValue(value);
-    param.SetDataType(dataType);
+  r.BeginArray();
+  std::size_t i = 0;
+  while (r.NextElement()) {
+    if (i >= kMaxFields) Malformed(at, "más de " + std::to_string(kMaxFields) + " parámetros");
+    ReadParam(r, at.Element(i++), out);
   }
 }
 
-Json PacketToJson(const data::DataPacket& packet) {
+void WritePacket(Writer& w, const data::DataPacket& packet) {
   const std::size_t columns = static_cast<std::size_t>(packet.fieldDefs.Count());
   if (columns > kMaxFields) throw EProtocolError(u"Valor no transmisible: demasiados campos");
-  Json fields = Json::array();
-  for (const data::TFieldDef& def : packet.fieldDefs) {
-    Json f{{"name", rtl::ToUtf8(def.Name())},
-           {"dataType", NameOf(kDataTypes, def.DataType())},
-           {"size", def.Size()},
-           {"required", def.Required()}};
-    if (def.ReadOnly()) f["readOnly"] = true;
-    fields.push_back(std::move(f));
-  }
-  Json rows = Json::array();
+  w.BeginObject();
+  w.Key("fields");
+  w.BeginArray();
+  for (const data::TFieldDef& def : packet.fieldDefs) WriteField(w, def);
+  w.EndArray();
+  w.Key("rows");
+  w.BeginArray();
+  std::size_t rows = 0;
   for (const data::RecordBuffer& row : packet.rows) {
     if (row.status == data::usDeleted) continue;
     if (row.values.size() != columns)
       throw EProtocolError(u"Valor no transmisible: una fila no tiene un valor por campo");
-    if (rows.size() >= kMaxRows) throw EProtocolError(u"Valor no transmisible: demasiadas filas");
-    Json values = Json::array();
-    for (const ole::Variant& v : row.values) values.push_back(ValueToJson(v));
-    rows.push_back(std::move(values));
+    if (rows++ >= kMaxRows) throw EProtocolError(u"Valor no transmisible: demasiadas filas");
+    w.BeginArray();
+    for (const ole::Variant& v : row.values) WriteValue(w, v);
+    w.EndArray();
   }
-  return Json{{"fields", std::move(fields)}, {"rows", std::move(rows)}};
+  w.EndArray();
+  w.EndObject();
 }
 
-data::DataPacket PacketFromJson(const Json& object, const Path& at) {
-  Object(object, at);
+data::DataPacket ReadPacket(Reader& r, const Body& body) {
   data::DataPacket packet;
-  const Json& fields = ArrayMember(object, "fields", at, kMaxFields);
-  const Path fieldsAt = at.Member("fields");
-  for (std::size_t i = 0; i < fields.size(); ++i) {
-    const Path here = fieldsAt.Element(i);
-    const Json& f = Object(fields[i], here);
-    rtl::String name = NameMember(f, here);
-    if (packet.fieldDefs.IndexOf(name) >= 0) Malformed(here.Member("name"), "campo repetido");
-    const data::TFieldType dataType = ValueOf(kDataTypes, f, "dataType", here);
-    if (dataType == data::ftUnknown) Malformed(here.Member("dataType"), "un campo necesita un tipo");
-    const int size = SizeMember(f, here);
-    const Json& required = Member(f, "required", here);
-    if (!required.is_boolean()) Malformed(here.Member("required"), "se esperaba un booleano");
-    data::TFieldDef& def = packet.fieldDefs.Add(std::move(name), dataType, size, required.get<bool>());
-    def.SetReadOnly(BoolMember(f, "readOnly", here, false));
-  }
-  const Json& rows = ArrayMember(object, "rows", at, kMaxRows);
-  const Path rowsAt = at.Member("rows");
-  packet.rows.reserve(rows.size());
-  for (std::size_t r = 0; r < rows.size(); ++r) {
-    const Path here = rowsAt.Element(r);
-    const Json& row = rows[r];
-    if (!row.is_array()) Malformed(here, "se esperaba una lista de valores");
-    if (row.size() != fields.size())
-      Malformed(here,
-                std::to_string(row.size()) + " valores para " + std::to_string(fields.size()) + " campos");
-    data::RecordBuffer buffer;
-    buffer.values.reserve(row.size());
-    for (std::size_t c = 0; c < row.size(); ++c)
-      buffer.values.push_back(ValueFromJson(row[c], here.Element(c)));
-    packet.rows.push_back(std::move(buffer));
+  bool hasFields = false, hasRows = false;
+  std::string_view deferredRows;  // "rows" written before "fields"
+  const Path rowsAt = kRoot.Member("rows");
+  ReadMembers(r, kRoot, [&](std::string_view member) {
+    if (member == "fields") {
+      hasFields = true;
+      ReadFields(r, kRoot.Member("fields"), packet.fieldDefs);
+    } else if (member == "rows") {
+      hasRows = true;
+      if (hasFields)
+        ReadRows(r, rowsAt, static_cast<std::size_t>(packet.fieldDefs.Count()), packet.rows);
+      else
+        deferredRows = r.SkipValue();
+    } else if (member == "error") {
+      body.RaiseError(r);
+    } else {
+      return false;
+    }
+    return true;
+  });
+  if (!hasFields) Missing(kRoot, "fields");
+  if (!hasRows) Missing(kRoot, "rows");
+  if (!deferredRows.empty()) {
+    Reader part = r.Part(deferredRows);
+    ReadRows(part, rowsAt, static_cast<std::size_t>(packet.fieldDefs.Count()), packet.rows);
   }
   return packet;
 }

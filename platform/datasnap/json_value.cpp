@@ -1,7 +1,11 @@
 // Values V of the protocol <-> ole::Variant.
+#include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <limits>
+#include <string>
+#include <vector>
 
 #include "platform/datasnap/json_document.h"
 #include "platform/rtl/utf.h"
@@ -69,41 +73,66 @@ bool ParseCurrency(std::string_view s, rtl::Currency& out) {
   return true;
 }
 
-Json Tagged(const char* tag) { return Json{{"t", tag}}; }
-
-template <typename T>
-Json Tagged(const char* tag, T&& v) {
-  return Json{{"t", tag}, {"v", std::forward<T>(v)}};
+void Tag(Writer& w, std::string_view tag) {
+  w.BeginObject();
+  w.Key("t");
+  w.String(tag);
 }
 
-Json ToJson(const ole::Variant& value, int level) {
+void Write(Writer& w, const ole::Variant& value, int level) {
   switch (value.VarType() & ole::varTypeMask) {
     case ole::varEmpty:
-      return Tagged("empty");
+      Tag(w, "empty");
+      break;
     case ole::varNull:
-      return Tagged("null");
+      Tag(w, "null");
+      break;
     case ole::varSmallint:
-      return Tagged("i2", value.AsSmallInt());
+      Tag(w, "i2");
+      w.Key("v");
+      w.Integer(value.AsSmallInt());
+      break;
     case ole::varInteger:
-      return Tagged("i4", value.AsInteger());
+      Tag(w, "i4");
+      w.Key("v");
+      w.Integer(value.AsInteger());
+      break;
     case ole::varInt64:
-      return Tagged("i8", value.AsInt64());
+      Tag(w, "i8");
+      w.Key("v");
+      w.Integer(value.AsInt64());
+      break;
     case ole::varDouble: {
       const double d = value.AsDouble();
       if (!std::isfinite(d)) Untransmittable("un número real que no es finito");
-      return Tagged("r8", d);
+      Tag(w, "r8");
+      w.Key("v");
+      w.Real(d);
+      break;
     }
     case ole::varCurrency:
-      return Tagged("cy", CurrencyText(value.AsCurrency()));
+      Tag(w, "cy");
+      w.Key("v");
+      w.String(std::string_view(CurrencyText(value.AsCurrency())));
+      break;
     case ole::varDate: {
       const double d = value.AsDateTime();
       if (!std::isfinite(d)) Untransmittable("una fecha que no es finita");
-      return Tagged("date", d);
+      Tag(w, "date");
+      w.Key("v");
+      w.Real(d);
+      break;
     }
     case ole::varBoolean:
-      return Tagged("bool", value.AsBoolean());
+      Tag(w, "bool");
+      w.Key("v");
+      w.Boolean(value.AsBoolean());
+      break;
     case ole::varOleStr:
-      return Tagged("str", rtl::ToUtf8(value.AsString()));
+      Tag(w, "str");
+      w.Key("v");
+      w.String(rtl::StringView(value.AsString()));
+      break;
     case ole::varVariant: {
       if (level >= kMaxValueNesting)
         Untransmittable("listas anidadas en más de " + std::to_string(kMaxValueNesting) + " niveles");
@@ -112,102 +141,152 @@ Json ToJson(const ole::Variant& value, int level) {
       const auto count = static_cast<std::size_t>(static_cast<std::int64_t>(high) - low + 1);
       if (count > kMaxArrayElements)
         Untransmittable("una lista de más de " + std::to_string(kMaxArrayElements) + " elementos");
-      Json items = Json::array();
-      for (std::int64_t i = low; i <= high; ++i)
-        items.push_back(ToJson(value[static_cast<rtl::Integer>(i)], level + 1));
-      return Tagged("array", std::move(items));
+      Tag(w, "array");
+      w.Key("v");
+      w.BeginArray();
+      for (std::int64_t i = low; i <= high; ++i) Write(w, value[static_cast<rtl::Integer>(i)], level + 1);
+      w.EndArray();
+      break;
     }
     default:
       Untransmittable("tipo de variante " + rtl::ToUtf8(ole::VarTypeAsText(value.VarType())));
   }
+  w.EndObject();
 }
 
 template <typename T>
-T IntegerValue(const Json& v, const Path& at, const char* what) {
-  if (!v.is_number_integer()) Malformed(at, std::string("se esperaba un entero (") + what + ")");
-  if (v.is_number_unsigned()) {
-    const auto u = v.get<std::uint64_t>();
-    if (u > static_cast<std::uint64_t>(std::numeric_limits<T>::max()))
-      Malformed(at, std::to_string(u) + " fuera del rango de un " + what);
-    return static_cast<T>(u);
-  }
-  const auto s = v.get<std::int64_t>();
-  if (s < std::numeric_limits<T>::min() || s > std::numeric_limits<T>::max())
-    Malformed(at, std::to_string(s) + " fuera del rango de un " + what);
-  return static_cast<T>(s);
+T IntegerValue(Reader& r, const Path& at, const char* what) {
+  if (r.Peek() != Reader::Kind::Number) Malformed(at, std::string("se esperaba un entero (") + what + ")");
+  const Reader::Number n = r.ReadNumber();
+  if (!n.integral) Malformed(at, std::string("se esperaba un entero (") + what + ")");
+  std::int64_t v = 0;
+  const auto [end, error] = std::from_chars(n.text.data(), n.text.data() + n.text.size(), v);
+  if (error != std::errc() || end != n.text.data() + n.text.size() || v < std::numeric_limits<T>::min() ||
+      v > std::numeric_limits<T>::max())
+    Malformed(at, std::string(n.text) + " fuera del rango de un " + what);
+  return static_cast<T>(v);
 }
 
-double RealValue(const Json& v, const Path& at) {
-  if (!v.is_number()) Malformed(at, "se esperaba un número");
-  const double d = v.get<double>();
+double RealValue(Reader& r, const Path& at) {
+  if (r.Peek() != Reader::Kind::Number) Malformed(at, "se esperaba un número");
+  const Reader::Number n = r.ReadNumber();
+  double d = 0;
+  const auto [end, error] = std::from_chars(n.text.data(), n.text.data() + n.text.size(), d);
+  if (error == std::errc::result_out_of_range) {
+    // Too small reads as zero or a denormal; too large is out of range.
+    d = std::strtod(std::string(n.text).c_str(), nullptr);
+  } else if (error != std::errc() || end != n.text.data() + n.text.size()) {
+    Malformed(at, "se esperaba un número");
+  }
   if (!std::isfinite(d)) Malformed(at, "número fuera de rango");
   return d;
 }
 
-ole::Variant FromJson(const Json& node, const Path& at, int level) {
-  Object(node, at);
-  const std::string tag = Utf8Member(node, "t", at);
-  const bool hasPayload = node.contains("v");
-  const std::size_t expectedSize = hasPayload ? 2 : 1;
-  if (node.size() != expectedSize) Malformed(at, "miembros de más en un valor");
-  if (tag == "empty" || tag == "null") {
-    if (hasPayload) Malformed(at, "un valor \"" + tag + "\" no lleva \"v\"");
-    return tag == "null" ? ole::Variant::Null() : ole::Variant();
-  }
-  const Json& v = Member(node, "v", at);
+ole::Variant Read(Reader& r, const Path& at, int level);
+
+// The payload "v" of a value tagged `tag`.
+ole::Variant Payload(Reader& r, const std::string& tag, const Path& at, int level) {
   const Path vAt = at.Member("v");
-  if (tag == "i2") return ole::Variant(IntegerValue<rtl::SmallInt>(v, vAt, "entero de 16 bits"));
-  if (tag == "i4") return ole::Variant(IntegerValue<rtl::Integer>(v, vAt, "entero de 32 bits"));
-  if (tag == "i8") return ole::Variant(IntegerValue<rtl::Int64>(v, vAt, "entero de 64 bits"));
-  if (tag == "r8") return ole::Variant(RealValue(v, vAt));
+  if (tag == "str") {
+    if (r.Peek() != Reader::Kind::String) Malformed(vAt, "se esperaba un texto");
+    rtl::String text;
+    r.ReadString(text);
+    return ole::Variant(std::move(text));
+  }
+  if (tag == "r8") return ole::Variant(RealValue(r, vAt));
+  if (tag == "i4") return ole::Variant(IntegerValue<rtl::Integer>(r, vAt, "entero de 32 bits"));
+  if (tag == "i2") return ole::Variant(IntegerValue<rtl::SmallInt>(r, vAt, "entero de 16 bits"));
+  if (tag == "i8") return ole::Variant(IntegerValue<rtl::Int64>(r, vAt, "entero de 64 bits"));
   if (tag == "date") {
-    const double d = RealValue(v, vAt);
+    const double d = RealValue(r, vAt);
     if (d < kFirstDate || d >= kDateLimit) Malformed(vAt, "fecha fuera de rango");
     return ole::VarFromDateTime(d);
   }
   if (tag == "cy") {
-    if (!v.is_string()) Malformed(vAt, "se esperaba un texto decimal");
+    if (r.Peek() != Reader::Kind::String) Malformed(vAt, "se esperaba un texto decimal");
+    std::string text;
+    r.ReadUtf8(text);
     rtl::Currency c;
-    if (!ParseCurrency(v.get_ref<const std::string&>(), c))
+    if (!ParseCurrency(text, c))
       Malformed(vAt, "moneda no válida (se espera un decimal con hasta 4 decimales)");
     return ole::Variant(c);
   }
-  if (tag == "bool") {
-    if (!v.is_boolean()) Malformed(vAt, "se esperaba un booleano");
-    return ole::Variant(v.get<bool>());
-  }
-  if (tag == "str") {
-    if (!v.is_string()) Malformed(vAt, "se esperaba un texto");
-    return ole::Variant(rtl::FromUtf8(v.get_ref<const std::string&>()));
-  }
+  if (tag == "bool") return ole::Variant(ReadBool(r, vAt));
   if (tag == "array") {
     if (level >= kMaxValueNesting)
       Malformed(at, "listas anidadas en más de " + std::to_string(kMaxValueNesting) + " niveles");
-    if (!v.is_array()) Malformed(vAt, "se esperaba una lista");
-    if (v.size() > kMaxArrayElements)
-      Malformed(vAt, "más de " + std::to_string(kMaxArrayElements) + " elementos");
+    if (r.Peek() != Reader::Kind::Array) Malformed(vAt, "se esperaba una lista");
+    r.BeginArray();
     std::vector<ole::Variant> items;
-    items.reserve(v.size());
-    for (std::size_t i = 0; i < v.size(); ++i) items.push_back(FromJson(v[i], vAt.Element(i), level + 1));
+    while (r.NextElement()) {
+      if (items.size() >= kMaxArrayElements)
+        Malformed(vAt, "más de " + std::to_string(kMaxArrayElements) + " elementos");
+      items.push_back(Read(r, vAt.Element(items.size()), level + 1));
+    }
     return ole::VarArrayOf(std::move(items));
   }
+  if (tag == "empty" || tag == "null") Malformed(at, "un valor \"" + tag + "\" no lleva \"v\"");
   Malformed(at.Member("t"), "etiqueta desconocida \"" + tag + "\"");
+}
+
+// {"t": tag, "v": payload}, members in either order, nothing else.
+ole::Variant Read(Reader& r, const Path& at, int level) {
+  Require(r, Reader::Kind::Object, at);
+  r.BeginObject();
+  std::string tag;
+  bool hasTag = false, hasPayload = false;
+  std::string_view deferred;  // "v" written before "t"
+  ole::Variant result;
+  std::string_view name;
+  while (r.NextMember(name)) {
+    if (name == "t") {
+      if (hasTag) Malformed(at, "miembro repetido \"t\"");
+      hasTag = true;
+      Require(r, Reader::Kind::String, at.Member("t"));
+      r.ReadUtf8(tag);
+    } else if (name == "v") {
+      if (hasPayload) Malformed(at, "miembro repetido \"v\"");
+      hasPayload = true;
+      if (hasTag)
+        result = Payload(r, tag, at, level);
+      else
+        deferred = r.SkipValue();
+    } else {
+      Malformed(at, "miembros de más en un valor");
+    }
+  }
+  if (!hasTag) Malformed(at, "falta el miembro \"t\"");
+  if (tag == "empty" || tag == "null") {
+    if (hasPayload) Malformed(at, "un valor \"" + tag + "\" no lleva \"v\"");
+    return tag == "null" ? ole::Variant::Null() : ole::Variant();
+  }
+  if (!hasPayload) Malformed(at, "falta el miembro \"v\"");
+  if (!deferred.empty()) {
+    Reader part = r.Part(deferred);
+    result = Payload(part, tag, at, level);
+  }
+  return result;
 }
 
 }  // namespace
 
-Json ValueToJson(const ole::Variant& value) { return ToJson(value, 0); }
+void WriteValue(Writer& writer, const ole::Variant& value) { Write(writer, value, 0); }
 
-ole::Variant ValueFromJson(const Json& node, const Path& at) { return FromJson(node, at, 0); }
+ole::Variant ReadValue(Reader& reader, const Path& at) { return Read(reader, at, 0); }
 
 }  // namespace datasnap::json
 
 namespace datasnap {
 
-std::string EncodeValue(const ole::Variant& value) { return json::Dump(json::ValueToJson(value)); }
+std::string EncodeValue(const ole::Variant& value) {
+  std::string out;
+  json::Writer writer(out);
+  json::WriteValue(writer, value);
+  return out;
+}
 
 ole::Variant DecodeValue(std::string_view body) {
-  return json::ValueFromJson(json::Parse(body), json::kRoot);
+  return json::Body(body, false).Decode([](json::Reader& r) { return json::ReadValue(r, json::kRoot); });
 }
 
 }  // namespace datasnap

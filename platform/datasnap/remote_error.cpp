@@ -1,6 +1,7 @@
 // Error bodies: an exception travels as its class name and message and is raised again as the
 // same platform class on the other side.
 #include <array>
+#include <optional>
 #include <utility>
 
 #include "platform/datasnap/json_document.h"
@@ -54,7 +55,18 @@ constexpr std::array<std::pair<std::string_view, Raiser>, 27> kClasses{{
 }  // namespace
 
 std::string EncodeError(std::string_view className, rtl::StringView message) {
-  return json::Dump(json::Json{{"error", {{"class", className}, {"message", rtl::ToUtf8(message)}}}});
+  std::string out;
+  json::Writer w(out);
+  w.BeginObject();
+  w.Key("error");
+  w.BeginObject();
+  w.Key("class");
+  w.String(className);
+  w.Key("message");
+  w.String(message);
+  w.EndObject();
+  w.EndObject();
+  return out;
 }
 
 std::string EncodeError(const std::exception& error) {
@@ -69,21 +81,33 @@ void RaiseRemoteError(std::string_view className, const rtl::String& message) {
   throw rtl::EOleException(message);
 }
 
-void RaiseIfErrorBody(std::string_view body) {
-  const json::Json tree = json::Parse(body);
-  json::Object(tree, json::kRoot);
-  json::RaiseIfError(tree);
+void RaiseIfErrorBody(std::string_view text) {
+  const json::Body body(text, true);
+  body.Decode([&](json::Reader& r) {
+    json::ReadMembers(r, json::kRoot, [&](std::string_view name) {
+      if (name == "error") body.RaiseError(r);
+      return false;
+    });
+  });
 }
 
 namespace json {
 
-void RaiseIfError(const Json& object) {
-  const auto it = object.find("error");
-  if (it == object.end()) return;
-  const Path at = kRoot.Member("error");
-  Object(*it, at);
-  const std::string className = Utf8Member(*it, "class", at);
-  RaiseRemoteError(className, StringMember(*it, "message", at));
+void RaiseErrorObject(Reader& reader, const Path& at) {
+  std::optional<std::string> className;
+  std::optional<rtl::String> message;
+  ReadMembers(reader, at, [&](std::string_view name) {
+    if (name == "class")
+      className = ReadUtf8(reader, at.Member("class"));
+    else if (name == "message")
+      message = ReadText(reader, at.Member("message"));
+    else
+      return false;
+    return true;
+  });
+  if (!className) Malformed(at, "falta el miembro \"class\"");
+  if (!message) Malformed(at, "falta el miembro \"message\"");
+  RaiseRemoteError(*className, *message);
 }
 
 }  // namespace json

@@ -134,6 +134,54 @@ TEST(PacketCodec, RejectsRowsThatDoNotFitTheFields) {
               HasSubstr("un campo necesita un tipo"));
 }
 
+constexpr char kFieldA[] = R"({"name":"A","dataType":"integer","size":0,"required":false})";
+
+TEST(PacketCodec, MembersMayComeInAnyOrder) {
+  const data::DataPacket back =
+      DecodeDataPacket(std::string(R"({"rows":[[{"v":7,"t":"i4"}]],"fields":[)") +
+                       R"({"size":0,"required":true,"dataType":"integer","name":"A"}]})");
+  ASSERT_EQ(back.fieldDefs.Count(), 1);
+  EXPECT_TRUE(back.fieldDefs[0].Required());
+  ASSERT_EQ(back.rows.size(), 1u);
+  EXPECT_TRUE(datasnap_test::SameVariant(back.rows[0].values[0], Variant(rtl::Integer{7})));
+}
+
+struct BodyCase {
+  const char* name;
+  std::string body;
+  const char* says;
+  friend void PrintTo(const BodyCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class PacketBody : public ::testing::TestWithParam<BodyCase> {};
+
+TEST_P(PacketBody, FaultIsNamedWhateverTheOrderOfMembers) {
+  EXPECT_THAT(ErrorOf([] { DecodeDataPacket(GetParam().body); }), HasSubstr(GetParam().says));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PacketBody,
+    ::testing::Values(
+        BodyCase{"rowsBeforeFieldsStillChecked", std::string(R"({"rows":[[]],"fields":[)") + kFieldA + "]}",
+                 "EProtocolError: Mensaje mal formado: rows[0]: 0 valores para 1 campos"},
+        BodyCase{"tooManyValues",
+                 std::string(R"({"fields":[)") + kFieldA + R"(],"rows":[[{"t":"null"},{"t":"null"}]]})",
+                 "rows[0]: 2 valores para 1 campos"},
+        BodyCase{"repeatedMember", R"({"fields":[],"rows":[],"rows":[[]]})", "miembro repetido \"rows\""},
+        BodyCase{
+            "repeatedFieldMember",
+            R"({"fields":[{"name":"A","name":"B","dataType":"integer","size":0,"required":false}],"rows":[]})",
+            "fields[0]: miembro repetido \"name\""},
+        BodyCase{"repeatedUnknownMember", R"({"x":1,"fields":[],"x":2,"rows":[]})", "miembro repetido \"x\""},
+        // An error body raises its exception even after a member that is out of protocol...
+        BodyCase{"errorAfterBadMember",
+                 R"({"fields":"x","error":{"class":"EDatabaseError","message":"base caída"}})",
+                 "EDatabaseError: base caída"},
+        // ... but a body that is not JSON at all is a protocol error, wherever the fault is.
+        BodyCase{"errorThenBrokenText", R"({"error":{"class":"EDatabaseError","message":"x"},)",
+                 "EProtocolError: Mensaje mal formado: no es JSON válido"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST(CallCodec, ArgumentsAndResultRoundTrip) {
   const std::vector<Variant> args{ole::VarArrayOf({Variant(u"alias"), Variant(rtl::Integer{1})}),
                                   ole::VarArrayOf(std::vector<Variant>{}), Variant(u"")};

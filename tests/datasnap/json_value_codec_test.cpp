@@ -85,6 +85,23 @@ TEST(ValueCodec, DecodesLenientlyOnlyWhereNumbersAllowIt) {
       datasnap_test::SameVariant(DecodeValue(R"({"t":"cy","v":"7"})"), Variant(rtl::Currency{70000})));
 }
 
+TEST(ValueCodec, ReadsEveryEscapeAndMembersInEitherOrder) {
+  const Variant back =
+      DecodeValue(" {\"v\" : \"\\u00f1\\ud834\\udd1e\\\"\\\\\\/\\b\\f\\n\\r\\t\\u0000\", \"t\":\"str\"} ");
+  EXPECT_EQ(back.AsString(), rtl::String(u"ñ𝄞\"\\/\b\f\n\r\t") + u'\0');
+  EXPECT_TRUE(datasnap_test::SameVariant(DecodeValue(R"({"v":[{"v":5,"t":"i2"}],"t":"array"})"),
+                                         ole::VarArrayOf({Variant(rtl::SmallInt{5})})));
+  // Too small to tell from zero reads as zero, as any JSON reader does.
+  EXPECT_EQ(DecodeValue(R"({"t":"r8","v":1e-400})").AsDouble(), 0.0);
+}
+
+TEST(ValueCodec, EscapesControlCharactersAndReplacesUnpairedSurrogates) {
+  const rtl::String text = rtl::String(u"a\x01\x1f\x7f") + char16_t(0xD800) + u"b" + char16_t(0xDC00);
+  EXPECT_EQ(EncodeValue(Variant(text)),
+            "{\"t\":\"str\",\"v\":\"a\\u0001\\u001f\x7f\xEF\xBF\xBD"
+            "b\xEF\xBF\xBD\"}");
+}
+
 Variant NestedArrays(int levels) {
   Variant v(rtl::Integer{1});
   for (int i = 0; i < levels; ++i) v = ole::VarArrayOf({v});
@@ -143,7 +160,7 @@ INSTANTIATE_TEST_SUITE_P(
         MalformedCase{"i4Fraction", R"({"t":"i4","v":1.5})", "se esperaba un entero"},
         MalformedCase{"i4AsText", R"({"t":"i4","v":"1"})", "se esperaba un entero"},
         MalformedCase{"r8AsText", R"({"t":"r8","v":"1.5"})", "se esperaba un número"},
-        MalformedCase{"r8Overflow", R"({"t":"r8","v":1e400})", "number overflow"},
+        MalformedCase{"r8Overflow", R"({"t":"r8","v":1e400})", "v: número fuera de rango"},
         MalformedCase{"dateOutOfRange", R"({"t":"date","v":3000000})", "fecha fuera de rango"},
         MalformedCase{"cyAsNumber", R"({"t":"cy","v":12.34})", "se esperaba un texto decimal"},
         MalformedCase{"cyFivePlaces", R"({"t":"cy","v":"1.00001"})", "moneda no válida"},
@@ -158,7 +175,28 @@ INSTANTIATE_TEST_SUITE_P(
                       "v[1].v: 99999 fuera del rango"},
         MalformedCase{"loneSurrogate", R"({"t":"str","v":"\ud800"})", "no es JSON válido"},
         MalformedCase{"badUtf8", "{\"t\":\"str\",\"v\":\"\xC3\x28\"}", "no es JSON válido"},
-        MalformedCase{"documentTooDeep", std::string(100000, '['), "anidamiento de más de"}),
+        MalformedCase{"documentTooDeep", std::string(100000, '['), "anidamiento de más de"},
+        MalformedCase{"repeatedTag", R"({"t":"i4","t":"str","v":1})", "miembro repetido \"t\""},
+        MalformedCase{"repeatedPayload", R"({"t":"i4","v":1,"v":2})", "miembro repetido \"v\""},
+        MalformedCase{"deferredPayloadChecked", R"({"v":70000,"t":"i2"})", "v: 70000 fuera del rango"},
+        // The text itself: every fault of syntax or encoding, wherever it is.
+        MalformedCase{"overlongUtf8", "{\"t\":\"str\",\"v\":\"\xC0\xAF\"}", "no es JSON válido"},
+        MalformedCase{"encodedSurrogate", "{\"t\":\"str\",\"v\":\"\xED\xA0\x80\"}", "no es JSON válido"},
+        MalformedCase{"pastUnicode", "{\"t\":\"str\",\"v\":\"\xF4\x90\x80\x80\"}", "no es JSON válido"},
+        MalformedCase{"truncatedUtf8", "{\"t\":\"str\",\"v\":\"\xE2\x82\"}", "no es JSON válido"},
+        MalformedCase{"rawControl", "{\"t\":\"str\",\"v\":\"a\tb\"}", "no es JSON válido"},
+        MalformedCase{"unknownEscape", R"({"t":"str","v":"\x41"})", "no es JSON válido"},
+        MalformedCase{"loneLowSurrogate", R"({"t":"str","v":"\udc00"})", "no es JSON válido"},
+        MalformedCase{"highWithoutLow", R"({"t":"str","v":"\ud800\u0041"})", "no es JSON válido"},
+        MalformedCase{"leadingZero", R"({"t":"i4","v":01})", "no es JSON válido"},
+        MalformedCase{"bareFraction", R"({"t":"r8","v":1.})", "no es JSON válido"},
+        MalformedCase{"bareMinus", R"({"t":"r8","v":-})", "no es JSON válido"},
+        MalformedCase{"trailingComma", R"({"t":"array","v":[{"t":"null"},]})", "no es JSON válido"},
+        MalformedCase{"trailingMemberComma", R"({"t":"null",})", "no es JSON válido"},
+        MalformedCase{"textAfterValue", R"({"t":"null"} {})", "no es JSON válido"},
+        MalformedCase{"badLiteral", R"({"t":"bool","v":tru})", "no es JSON válido"},
+        // A fault of syntax later in the body is named before a fault of content earlier.
+        MalformedCase{"syntaxBeforeContent", R"({"t":"i16","v":1,)", "no es JSON válido"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
