@@ -1,5 +1,7 @@
 #include "entry/ModuleLifetime.h"
 
+#include <dlfcn.h>
+
 #include <memory>
 
 #include "entry/DeploymentConstants.h"
@@ -7,6 +9,7 @@
 #include "entry/ParamParser.h"
 #include "framework/Ugnproce.h"
 #include "library/UGnLibre.h"
+#include "platform/rtl/exceptions.h"
 #include "platform/rtl/strings.h"
 #include "platform/vcl/application.h"
 #include "process/DInsCalc.h"
@@ -28,9 +31,21 @@ void AnalizarParametros() {
   framework::gStParHpv = std::move(parsed.AndClause);
 }
 
+// The library is never unmapped from here on, whatever the host does with its handle.
+void MantenerBibliotecaCargada() noexcept {
+  Dl_info info{};
+  if (dladdr(reinterpret_cast<void*>(&MantenerBibliotecaCargada), &info) != 0 && info.dli_fname != nullptr)
+    dlopen(info.dli_fname, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+}
+
 }  // namespace
 
 void DescargarModulo() {
+  if (LiquidacionEnCurso()) {
+    MantenerBibliotecaCargada();
+    throw rtl::Exception(
+        u"No se puede cerrar el módulo mientras la liquidación está en curso. Espere a que termine.");
+  }
   // The monitor holds the form's gauge and labels: it stops before they go.
   if (entry::FinalizarEstado != nullptr) entry::FinalizarEstado();
   gFrmVentana = nullptr;

@@ -30,6 +30,9 @@ std::uint32_t CargarModulo(const TParametrosSesion& pParametros);
 
 // Stops the progress monitor, closes and frees the form, then frees the lookup dialog and the
 // two data modules, and clears the session globals. Each step only for what exists.
+// While a run's start handler is under way (a host calling from inside its wait) nothing is
+// freed: it raises an error saying so, and the library stays mapped for the rest of the
+// process, so that a host that closes it anyway does not pull the handler's code away.
 void DescargarModulo();
 
 // The process form the window exports act on; null when not loaded.

@@ -95,6 +95,10 @@ class TFrmInsCalc : public framework::TFrmFormaProcesos {
 // Message box of the form's checks: the application's title as caption, error icon, OK.
 void MostrarError(const rtl::String& pStMensaje);
 
+// True from the start of a run's start handler to its end, its wait for the worker included:
+// the form and the data modules must not be freed meanwhile.
+bool LiquidacionEnCurso() noexcept;
+
 // The module's process form, owned by the application; null outside a load.
 extern TFrmInsCalc* FrmInsCalc;
 // The module's general library data module, owned by the application; null outside a load.

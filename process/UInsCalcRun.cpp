@@ -94,6 +94,8 @@ void IniciarProgreso(TFrmInsCalc& pForma) {
 
 }  // namespace
 
+bool LiquidacionEnCurso() noexcept { return gBoEnProceso; }
+
 void TFrmInsCalc::BitBtnAceptaClick(vcl::TObject*) {
   // Reached only through code while a run waits (the button is off): nothing happens.
   if (gBoEnProceso) rtl::Abort();
