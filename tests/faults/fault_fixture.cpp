@@ -51,10 +51,10 @@ void DemoStore::SlowDownEveryResult() const {
         "CREATE TRIGGER RUN_PAUSA_LIQIN AFTER INSERT ON BP_LIQIN FOR EACH ROW EXECUTE FUNCTION RUN_PAUSA()");
     return;
   }
-  // A join of a table of 400 rows with itself.
+  // A join of a table of 700 rows with itself.
   db->execute("CREATE TABLE RUN_PAUSA (N INTEGER)");
   db->execute(
-      "WITH RECURSIVE C(N) AS (SELECT 1 UNION ALL SELECT N + 1 FROM C WHERE N < 400) "
+      "WITH RECURSIVE C(N) AS (SELECT 1 UNION ALL SELECT N + 1 FROM C WHERE N < 700) "
       "INSERT INTO RUN_PAUSA SELECT N FROM C");
   db->execute(
       "CREATE TRIGGER RUN_PAUSA_LIQIN AFTER INSERT ON BP_LIQIN BEGIN "
@@ -82,6 +82,18 @@ void OpenedModule::CallUnload() const {
   auto unload = reinterpret_cast<void (*)()>(dlsym(handle_, "ZOpUnLoadDll"));
   ASSERT_NE(unload, nullptr);
   unload();
+}
+
+ZwHwnd OpenedModule::CallLoad(const run_test::Session& s) const {
+  using Load = uint32_t (*)(int32_t, const char16_t*, const char16_t*, const char16_t*, const char16_t*,
+                            const char16_t*, const char16_t*, const char16_t*, const char16_t*);
+  auto load = reinterpret_cast<Load>(dlsym(handle_, "ZOpLoadDllW"));
+  if (load == nullptr) {
+    ADD_FAILURE() << "no ZOpLoadDllW";
+    return 0;
+  }
+  return load(0, s.protocol.c_str(), u"DEMO", s.server.c_str(), s.user.c_str(), s.password.c_str(),
+              s.company.c_str(), u"", u"3.1;22/12/2026");
 }
 
 bool ModuleMapped() {

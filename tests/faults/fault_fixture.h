@@ -57,8 +57,9 @@ class OpenedModule {
   void* handle() const { return handle_; }
   // dlclose now; false when dlclose failed.
   bool Close();
-  // ZOpUnLoadDll called directly, as a host does from inside its own callbacks.
+  // ZOpUnLoadDll and ZOpLoadDllW called directly, as a host does from inside its own callbacks.
   void CallUnload() const;
+  ZwHwnd CallLoad(const run_test::Session& session) const;
 
  private:
   void* handle_ = nullptr;
