@@ -135,15 +135,15 @@ void SetBased(benchmark::State& state, const std::string& driver, int employees)
 }
 
 void Register(const std::string& group, const std::string& driver, int employees) {
-  // A run of 100,000 lasts seconds: two repetitions of one iteration say enough.
-  const int repetitions = employees >= 100000 ? 2 : 0;
+  // A run of 100,000 lasts seconds: one iteration per repetition is enough.
+  const bool single = employees >= 100000;
   auto* baseline = benchmark::RegisterBenchmark(
       (group + "/baseline").c_str(), [=](benchmark::State& state) { SetBased(state, driver, employees); });
   auto* run = benchmark::RegisterBenchmark(
       (group + "/run").c_str(), [=](benchmark::State& state) { Liquidation(state, driver, employees); });
   for (auto* b : {baseline, run}) {
     b->Unit(benchmark::kMillisecond)->UseRealTime();
-    if (repetitions > 0) b->Iterations(1)->Repetitions(repetitions);
+    if (single) b->Iterations(1);
   }
 }
 

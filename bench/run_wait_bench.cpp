@@ -67,6 +67,7 @@ void Blocking(benchmark::State& state) {
   const double share = MeasureShare(
       state, [](Worker& worker) { vcl::Application()->WaitForWork([&] { return worker.Finished(); }); });
   state.counters["ratio"] = gSpinningShare > 0 ? share / gSpinningShare : 0;
+  state.counters["goal_max_core_share"] = 0.05;
 }
 
 }  // namespace
