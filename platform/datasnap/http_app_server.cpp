@@ -21,7 +21,24 @@ constexpr char kRecordsPath[] = "/ds/v1/records";
 constexpr char kDisconnectPath[] = "/ds/v1/disconnect";
 constexpr std::size_t kMaxTokenLength = 512;
 
-enum class Request { Connect, Call, Disconnect };
+// How a request travels. Reads are safe to send twice and go over a kept-alive connection;
+// everything else gets a connection of its own and is never sent twice.
+enum class Request { Connect, Call, Read, Disconnect };
+
+bool Repeatable(Request kind) noexcept { return kind == Request::Read || kind == Request::Disconnect; }
+
+// Methods that only read: sending one twice changes nothing on the server.
+bool IsReadMethod(rtl::StringView method) noexcept {
+  static constexpr std::u16string_view kReads[] = {u"Progreso", u"BuscarFechaServidor", u"DiviPol"};
+  const auto lower = [](char16_t c) { return c >= u'A' && c <= u'Z' ? char16_t(c - u'A' + u'a') : c; };
+  for (const std::u16string_view name : kReads) {
+    if (name.size() != method.size()) continue;
+    bool same = true;
+    for (std::size_t i = 0; i < name.size() && same; ++i) same = lower(name[i]) == lower(method[i]);
+    if (same) return true;
+  }
+  return false;
+}
 
 std::optional<double> PositiveSetting(const char* name) {
   const char* text = std::getenv(name);
@@ -92,10 +109,17 @@ HttpOptions HttpOptions::FromEnvironment() {
 
 struct HttpAppServer::Impl {
   Impl(ServerAddress a, HttpOptions o)
-      : address(std::move(a)), text(address.Text()), options(o), client(address.host, address.port) {
-    // One request per TCP connection: a kept-alive socket the server has just closed could
-    // fail a call that must not be sent twice.
-    client.set_keep_alive(false);
+      : address(std::move(a)),
+        text(address.Text()),
+        options(o),
+        pooled(address.host, address.port),
+        single(address.host, address.port) {
+    pooled.set_keep_alive(true);
+    // A kept-alive socket the server has just closed could fail a request after the server
+    // took it; a request that must not be sent twice never rides on one.
+    single.set_keep_alive(false);
+    pooled.set_tcp_nodelay(true);
+    single.set_tcp_nodelay(true);
   }
 
   // Opening and ending a session are short: a server that takes the connection but does not
@@ -104,10 +128,13 @@ struct HttpAppServer::Impl {
     return std::min(options.readTimeout, std::max(options.connectTimeout, std::chrono::milliseconds(30000)));
   }
 
-  // Sends one request and gives the body of a 200 answer. Every transport failure raises.
+  // Sends one request and gives the body of a 200 answer. Every transport failure raises. A
+  // repeatable request that fails on a kept-alive connection (the server closed it while it
+  // was idle, or restarted) is sent once more on a new connection.
   std::string Post(const char* path, std::string body, Request kind) {
+    httplib::Client& client = Repeatable(kind) ? pooled : single;
     SetTimeout(client, options.connectTimeout,
-               kind == Request::Call ? options.readTimeout : SessionTimeout());
+               kind == Request::Call || kind == Request::Read ? options.readTimeout : SessionTimeout());
     httplib::Request request;
     request.method = "POST";
     request.path = path;
@@ -117,10 +144,13 @@ struct HttpAppServer::Impl {
     std::string received;
     bool tooLarge = false;
     request.response_handler = [&](const httplib::Response& response) {
-      if (response.has_header("Content-Length") &&
-          response.get_header_value<std::uint64_t>("Content-Length") > options.maxPayload) {
-        tooLarge = true;
-        return false;
+      if (response.has_header("Content-Length")) {
+        const auto length = response.get_header_value<std::uint64_t>("Content-Length");
+        if (length > options.maxPayload) {
+          tooLarge = true;
+          return false;
+        }
+        received.reserve(static_cast<std::size_t>(length));
       }
       return true;
     };
@@ -134,7 +164,14 @@ struct HttpAppServer::Impl {
     };
     httplib::Response response;
     httplib::Error error = httplib::Error::Success;
-    const bool sent = client.send(request, response, error);
+    const bool reused = Repeatable(kind) && client.is_socket_open();
+    bool sent = client.send(request, response, error);
+    if (!sent && reused && !tooLarge && (error == httplib::Error::Read || error == httplib::Error::Write)) {
+      received.clear();
+      response = httplib::Response();
+      error = httplib::Error::Success;
+      sent = client.send(request, response, error);
+    }
     if (tooLarge)
       throw rtl::EOleException(u"La respuesta del servidor de aplicaciones " + rtl::FromUtf8(text) +
                                u" supera el límite de " + rtl::FromUtf8(std::to_string(options.maxPayload)) +
@@ -189,7 +226,8 @@ struct HttpAppServer::Impl {
   ServerAddress address;
   std::string text;
   HttpOptions options;
-  httplib::Client client;
+  httplib::Client pooled;  // kept alive between requests that may be sent twice
+  httplib::Client single;  // a new connection for each request that must not be
   std::string token;
 };
 
@@ -211,7 +249,8 @@ HttpAppServer::~HttpAppServer() { Disconnect(); }
 ole::Variant HttpAppServer::Invoke(const rtl::String& method, std::span<ole::Variant> args) {
   impl_->CheckOpen();
   const std::span<const ole::Variant> sent(args.data(), args.size());
-  const std::string body = impl_->Post(kCallPath, EncodeCallRequest(method, sent), Request::Call);
+  const std::string body = impl_->Post(kCallPath, EncodeCallRequest(method, sent),
+                                       IsReadMethod(method) ? Request::Read : Request::Call);
   CallAnswer answer = impl_->Answer([&] {
     CallAnswer a = DecodeCallAnswer(body);
     if (a.args.size() != args.size())
@@ -227,7 +266,7 @@ data::DataPacket HttpAppServer::GetRecords(const rtl::String& provider, const rt
                                            const data::TParams& params) {
   impl_->CheckOpen();
   const std::string body =
-      impl_->Post(kRecordsPath, EncodeRecordsRequest(provider, commandText, params), Request::Call);
+      impl_->Post(kRecordsPath, EncodeRecordsRequest(provider, commandText, params), Request::Read);
   return impl_->Answer([&] { return DecodeDataPacket(body); });
 }
 
@@ -238,6 +277,8 @@ void HttpAppServer::Disconnect() noexcept {
   } catch (...) {
   }
   impl_->token.clear();
+  // Nothing more will travel: the server's worker need not wait out the idle connection.
+  impl_->pooled.stop();
 }
 
 const std::string& HttpAppServer::ServerText() const noexcept { return impl_->text; }

@@ -12,7 +12,7 @@
 namespace datasnap {
 
 struct PLATFORM_API HttpOptions {
-  // To open the TCP connection of each request.
+  // To open a TCP connection.
   std::chrono::milliseconds connectTimeout{std::chrono::seconds(5)};
   // To wait for an answer: long enough for a whole liquidation run inside one call.
   std::chrono::milliseconds readTimeout{std::chrono::hours(24)};
@@ -36,8 +36,11 @@ class PLATFORM_API HttpAppServer final : public IAppServer {
   // Ends the session on the server; never raises.
   ~HttpAppServer() override;
 
-  // Each request is sent once, never repeated: a connection lost or a server gone during a
-  // call raises EOleException "Se perdió la conexión con el servidor de aplicaciones
+  // Reads (GetRecords, and the methods Progreso, BuscarFechaServidor and DiviPol) reuse one
+  // kept-alive connection; when it turns out closed (an idle connection the server dropped, a
+  // restarted server) the read is sent once more on a new connection. Every other call gets a
+  // connection of its own and is sent once, never repeated: a connection lost or a server gone
+  // during it raises EOleException "Se perdió la conexión con el servidor de aplicaciones
   // host:port: ...", whether or not the server did the work. A token the server no longer
   // knows (HTTP 401) raises EOleException saying the server refused the connection.
   ole::Variant Invoke(const rtl::String& method, std::span<ole::Variant> args) override;

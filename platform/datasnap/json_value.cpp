@@ -28,9 +28,17 @@ std::string CurrencyText(rtl::Currency c) {
   // Through unsigned so the most negative value has a magnitude too.
   const std::uint64_t magnitude =
       negative ? 0 - static_cast<std::uint64_t>(c.scaled) : static_cast<std::uint64_t>(c.scaled);
-  std::string fraction = std::to_string(magnitude % rtl::Currency::kScale);
-  fraction.insert(0, 4 - fraction.size(), '0');
-  return (negative ? "-" : "") + std::to_string(magnitude / rtl::Currency::kScale) + '.' + fraction;
+  char buffer[32];
+  char* p = buffer;
+  if (negative) *p++ = '-';
+  p = std::to_chars(p, buffer + sizeof buffer, magnitude / rtl::Currency::kScale).ptr;
+  *p++ = '.';
+  auto fraction = magnitude % rtl::Currency::kScale;
+  for (int k = 3; k >= 0; --k) {
+    p[k] = static_cast<char>('0' + fraction % 10);
+    fraction /= 10;
+  }
+  return std::string(buffer, p + 4);
 }
 
 // "-"? digits ("." 1 to 4 digits)?; nothing else, within the Currency range.
