@@ -102,6 +102,12 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
   CLI::App* demo =
       app.add_subcommand("demo", "Liquidación sobre una base de demostración local (se crea si falta)");
   AddRunOptions(*demo, parsed.settings, false);
+  CLI::App* ui = app.add_subcommand(
+      "ui", "La ventana del módulo como página web en este equipo (127.0.0.1), solo para quien la inicia");
+  AddRunOptions(*ui, parsed.settings, true);
+  ui->add_option("--port", parsed.ui_port, "Puerto de la página (por omisión, uno libre)")
+      ->check(CLI::Range(1, 65535))
+      ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
   CLI::App* server =
       app.add_subcommand("server", "Inicia el servidor de aplicaciones (opciones de insignias-server)");
   server->prefix_command();
@@ -110,8 +116,11 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
   try {
     std::vector<std::string> arguments(argv + 1, argv + argc);
     const std::string config = ConfigFileOf(arguments);
-    if (!config.empty() && !arguments.empty() && (arguments[0] == "run" || arguments[0] == "demo")) {
-      const auto from_file = OptionsOfFile(config, arguments[0] == "run" ? *run : *demo);
+    if (!config.empty() && !arguments.empty() &&
+        (arguments[0] == "run" || arguments[0] == "demo" || arguments[0] == "ui")) {
+      const auto from_file = OptionsOfFile(config, arguments[0] == "run"  ? *run
+                                                   : arguments[0] == "ui" ? *ui
+                                                                          : *demo);
       arguments.insert(arguments.begin() + 1, from_file.begin(), from_file.end());
     }
     // CLI11 takes the arguments last to first.
@@ -132,7 +141,7 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
     parsed.command = Command::Server;
     parsed.server_arguments = server->remaining();
   } else {
-    parsed.command = *demo ? Command::Demo : Command::Run;
+    parsed.command = *demo ? Command::Demo : *ui ? Command::Ui : Command::Run;
   }
   return parsed;
 }

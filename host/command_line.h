@@ -1,6 +1,6 @@
 #pragma once
-// The command line of insignias: `run`, `demo` and `server`, with the settings of a run from
-// --config FILE and the options, an option winning over the file.
+// The command line of insignias: `run`, `demo`, `ui` and `server`, with the settings of a run
+// from --config FILE and the options, an option winning over the file.
 #include <optional>
 #include <string>
 #include <vector>
@@ -9,13 +9,15 @@
 
 namespace host {
 
-enum class Command { Run, Demo, Server };
+enum class Command { Run, Demo, Server, Ui };
 
 struct CommandLine {
   Command command = Command::Run;
   Settings settings;
   // Everything after `server`, handed to insignias-server unchanged.
   std::vector<std::string> server_arguments;
+  // `ui --port N`: the page's port; 0 lets the system pick a free one.
+  int ui_port = 0;
   // Set when the program ends at once (--help, or a command line it refuses): what to print
   // and the exit status.
   std::optional<int> exit_code;

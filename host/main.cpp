@@ -1,6 +1,6 @@
 // insignias: the host shell of the insignia liquidation module on Linux. `run` makes one
 // liquidation through libCInsCalc.so, `demo` makes one on a local demonstration database and
-// `server` starts the application server.
+// `server` starts the application server; `ui` serves the module's window as a web page.
 #include <iostream>
 
 #include "host/child_program.h"
@@ -9,8 +9,19 @@
 #include "host/liquidation_run.h"
 #include "host/password.h"
 #include "host/program_paths.h"
+#include "host/ui/ui_program.h"
 
 namespace {
+
+// Why the session's settings cannot make a session, empty when they can.
+std::string MissingSetting(const host::Settings& settings) {
+  if (settings.protocol == "DCOM" && settings.server.empty())
+    return "el protocolo DCOM necesita --server HOST:PORT";
+  if (settings.protocol != "DCOM" && settings.database.empty())
+    return "el protocolo " + settings.protocol + " necesita --database FILE";
+  if (settings.user.empty() || settings.company.empty()) return "faltan --user y --company";
+  return {};
+}
 
 int Main(int argc, char** argv) {
   const host::CommandLine parsed = host::ParseCommandLine(argc, argv);
@@ -33,21 +44,17 @@ int Main(int argc, char** argv) {
       return host::RunLiquidation(settings, host::ReadPassword(settings.password_file), std::cout, std::cerr);
     }
     case host::Command::Run:
+    case host::Command::Ui:
       break;
   }
   const host::Settings& settings = parsed.settings;
-  if (settings.protocol == "DCOM" && settings.server.empty()) {
-    std::cerr << "insignias: el protocolo DCOM necesita --server HOST:PORT\n";
+  if (const std::string missing = MissingSetting(settings); !missing.empty()) {
+    std::cerr << "insignias: " << missing << '\n';
     return host::kFailure;
   }
-  if (settings.protocol != "DCOM" && settings.database.empty()) {
-    std::cerr << "insignias: el protocolo " << settings.protocol << " necesita --database FILE\n";
-    return host::kFailure;
-  }
-  if (settings.user.empty() || settings.company.empty()) {
-    std::cerr << "insignias: faltan --user y --company\n";
-    return host::kFailure;
-  }
+  if (parsed.command == host::Command::Ui)
+    return host::ui::RunUi(settings, host::ReadPassword(settings.password_file), parsed.ui_port, std::cout,
+                           std::cerr);
   return host::RunLiquidation(settings, host::ReadPassword(settings.password_file), std::cout, std::cerr);
 }
 

@@ -1,0 +1,412 @@
+// insignias ui in headless Chromium: a whole liquidation as a user makes it on the page (the
+// date typed and left, the evaluation option and its messages, the query, the start, the
+// information message, "Actualizar" while the gauge fills, the closing message, the error
+// report as PDF), the page's refusals without the token, and screenshots before, during and
+// after the run. Exit 0 passed, 1 failed, 77 skipped (no Chromium).
+'use strict';
+
+const { spawn, execFileSync } = require('node:child_process');
+const fs = require('node:fs');
+const http = require('node:http');
+const path = require('node:path');
+
+const argv = process.argv.slice(2);
+function option(name) {
+  const at = argv.indexOf(`--${name}`);
+  if (at < 0 || at + 1 >= argv.length) throw new Error(`missing --${name}`);
+  return argv[at + 1];
+}
+const modules = path.resolve(option('modules'));
+const insignias = path.resolve(option('insignias'));
+const server = path.resolve(option('server'));
+const work = path.resolve(option('work'));
+
+// Enough employees for a run that lasts while the user watches it.
+const EMPLOYEES = 40000;
+const PASSWORD = 'clave-de-prueba-ui';
+const LIMIT_MS = 170000;
+
+function findChromium() {
+  const given = process.env.INSIGNIAS_CHROMIUM;
+  if (given) return fs.existsSync(given) ? given : null;
+  for (const name of ['chromium', 'chromium-browser', 'google-chrome']) {
+    for (const dir of (process.env.PATH || '').split(path.delimiter)) {
+      const candidate = path.join(dir, name);
+      try {
+        fs.accessSync(candidate, fs.constants.X_OK);
+        return candidate;
+      } catch {}
+    }
+  }
+  return null;
+}
+
+const children = [];
+function track(child) {
+  children.push(child);
+  return child;
+}
+function stopChildren() {
+  for (const child of children)
+    if (child.exitCode === null && child.signalCode === null) {
+      try {
+        child.kill('SIGKILL');
+      } catch {}
+    }
+}
+
+function check(condition, what) {
+  if (!condition) throw new Error(`check failed: ${what}`);
+  console.log(`ok - ${what}`);
+}
+
+function sleep(ms) {
+  return new Promise((resolve) => setTimeout(resolve, ms));
+}
+
+// Polls until probe() is true; fails naming what it waited for.
+async function until(what, probe, ms = 20000) {
+  const end = Date.now() + ms;
+  for (;;) {
+    if (await probe()) return;
+    if (Date.now() > end) throw new Error(`timed out waiting for ${what}`);
+    await sleep(100);
+  }
+}
+
+function two(n) {
+  return String(n).padStart(2, '0');
+}
+
+// A request made by hand, so that its Host header is the one given.
+function rawGet(port, pathname, headers) {
+  return new Promise((resolve, reject) => {
+    const req = http.request({ host: '127.0.0.1', port, path: pathname, method: 'GET', headers }, (res) => {
+      res.resume();
+      res.on('end', () => resolve(res.statusCode));
+    });
+    req.on('error', reject);
+    req.end();
+  });
+}
+
+function startUi(database, env) {
+  const ui = track(
+    spawn(insignias, ['ui', '--database', database, '--user', 'demo', '--company', '1'], {
+      env,
+      stdio: ['ignore', 'pipe', 'pipe'],
+    }),
+  );
+  let err = '';
+  ui.stderr.on('data', (d) => {
+    err += d;
+    process.stderr.write(`[insignias ui] ${d}`);
+  });
+  const url = new Promise((resolve, reject) => {
+    let out = '';
+    const timer = setTimeout(() => reject(new Error(`no address from insignias ui: ${out} ${err}`)), 20000);
+    ui.stdout.on('data', (d) => {
+      out += d;
+      const found = out.match(/Abra (http:\/\/127\.0\.0\.1:(\d+)\/\?token=([0-9a-f]{64}))/);
+      if (found) {
+        clearTimeout(timer);
+        resolve({ url: found[1], port: Number(found[2]), token: found[3] });
+      }
+    });
+    ui.on('exit', (code) => reject(new Error(`insignias ui ended (${code}): ${err}`)));
+  });
+  const exited = new Promise((resolve) => ui.on('exit', (code, signal) => resolve({ code, signal })));
+  return { ui, url, exited };
+}
+
+// Holds the database's write lock while the user looks at a run in progress: the run waits at
+// its next commit (well within its busy timeout) and resumes when the lock goes.
+function holdWriteLock(database) {
+  const sqlite = track(spawn('sqlite3', [database], { stdio: ['pipe', 'pipe', 'inherit'] }));
+  sqlite.stdin.write('.timeout 10000\nBEGIN IMMEDIATE;\nSELECT \'locked\';\n');
+  const locked = new Promise((resolve, reject) => {
+    let out = '';
+    sqlite.stdout.on('data', (d) => {
+      out += d;
+      if (out.includes('locked')) resolve();
+    });
+    sqlite.on('exit', () => reject(new Error('sqlite3 ended before it held the lock')));
+  });
+  return {
+    locked,
+    release() {
+      sqlite.stdin.end('COMMIT;\n');
+    },
+  };
+}
+
+// The position the run's registry row shows, read beside the program.
+function registryProgress(database) {
+  const out = execFileSync('sqlite3', [database, 'SELECT COALESCE(MAX(NRO_REGI), 0) FROM GN_RGPRO;']);
+  return Number(String(out).trim());
+}
+
+async function main() {
+  const chromiumPath = findChromium();
+  if (!chromiumPath) {
+    console.log('SKIP: no chromium on PATH (Debian package chromium, or INSIGNIAS_CHROMIUM)');
+    return 77;
+  }
+  const { chromium } = require(path.join(modules, 'playwright-core'));
+
+  fs.rmSync(work, { recursive: true, force: true });
+  const shots = path.join(work, 'screenshots');
+  fs.mkdirSync(shots, { recursive: true });
+  const database = path.join(work, 'demo.sqlite3');
+  const env = {
+    ...process.env,
+    HOME: work,
+    XDG_DATA_HOME: path.join(work, 'data'),
+    TARVEX_DRIVE_C: path.join(work, 'drive_c'),
+    INSIGNIAS_PASSWORD: PASSWORD,
+  };
+  execFileSync(server, ['--init-demo', String(EMPLOYEES), '--database', database], { env, stdio: 'inherit' });
+
+  const { url, exited } = startUi(database, env);
+  const { url: address, port, token } = await url;
+  console.log(`insignias ui at port ${port}`);
+
+  // Every request without the right token, or to another host name, is refused.
+  const base = `http://127.0.0.1:${port}`;
+  for (const [what, pathname, headers] of [
+    ['page without token', '/', {}],
+    ['page with a wrong token', `/?token=${'0'.repeat(64)}`, {}],
+    ['page with a token one character short', `/?token=${token.slice(1)}`, {}],
+    ['state with a wrong cookie', '/api/state?since=0', { Cookie: `insignias_ui=${'f'.repeat(64)}` }],
+    ['script without token', '/app.js', {}],
+    ['report without token', '/report/1.pdf', {}],
+    ['the right token sent to another host name', `/?token=${token}`, { Host: `insignias.example:${port}` }],
+  ])
+    check((await rawGet(port, pathname, headers)) === 403, `403 for ${what}`);
+  const refusedAction = await fetch(`${base}/api/action`, {
+    method: 'POST',
+    headers: { 'Content-Type': 'application/json' },
+    body: JSON.stringify({ type: 'click', h: 1 }),
+  });
+  check(refusedAction.status === 403, '403 for an action without token');
+
+  const browser = await chromium.launch({
+    executablePath: chromiumPath,
+    headless: true,
+    args: ['--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
+      '--disable-component-update', '--disable-sync'],
+  });
+  try {
+    const context = await browser.newContext({ viewport: { width: 700, height: 620 } });
+    const page = await context.newPage();
+    page.setDefaultTimeout(20000);
+    const named = (name) => page.locator(`[data-name="${name}"]`);
+    const box = named('message-box');
+    const shot = async (name) => {
+      const file = path.join(shots, `${name}.png`);
+      await page.screenshot({ path: file });
+      console.log(`screenshot: ${file}`);
+    };
+    // The open message: its text; then it is answered with its button.
+    const message = async (expected) => {
+      await box.waitFor();
+      const text = await box.locator('.message').textContent();
+      if (expected !== undefined) check(text === expected, `message "${expected.replace(/\n/g, '\\n')}"`);
+      return text;
+    };
+    const answer = async (caption = 'Aceptar') => {
+      await box.locator('button', { hasText: caption }).click();
+      await box.waitFor({ state: 'detached' });
+    };
+    const field = named('edtFecInic');
+    const typeDate = async (text) => {
+      await field.click();
+      const length = (await field.inputValue()).length;
+      for (let i = 0; i < length; i++) await page.keyboard.press('Backspace');
+      await page.keyboard.type(text);
+      const shown = text.replace(/[^0-9/]/g, '');
+      await until(`the date field to read "${shown}"`, async () => (await field.inputValue()) === shown);
+    };
+    const leaveDate = async () => {
+      await field.click();
+      await page.keyboard.press('Tab');
+    };
+    const valueIs = (locator, want) => until(`"${want}"`, async () => (await locator.inputValue()) === want);
+    const textIs = (locator, want) => until(`"${want}"`, async () => (await locator.textContent()) === want);
+    const checkedIs = (want) =>
+      until(`the option at ${want}`, async () => (await named('ChkEvalDes').getAttribute('data-checked')) === want);
+
+    await page.goto(address);
+    await field.waitFor();
+    const today = new Date();
+    const year = today.getFullYear();
+    const month = today.getMonth() + 1;
+    const firstOfMonth = `01/${two(month)}/${year}`;
+    await valueIs(field, firstOfMonth);
+    check((await page.locator('.window .title').first().textContent()) === 'FrmInsCalc - Liquidacion Insignias',
+      'the window caption');
+    const client = await page.locator('.window > .client').first().boundingBox();
+    check(client.width === 648 && client.height === 517, 'the form is 648 x 517');
+    const pages = await named('PgeProceso').boundingBox();
+    check(Math.round(pages.x - client.x) === 16 && Math.round(pages.width) === 609, 'the page control at its place');
+    check(await page.locator('[data-tab="TbsProgreso"]').count() === 0, 'no progress tab before a run');
+    await textIs(named('LblNroReg'), 'Nro. Registros ( 0 )');
+    await shot('1-before');
+
+    // The date field's own key filter: a letter and a blank never reach the text.
+    await typeDate(`1 5x/${two(month)}/${year}`);
+    check((await field.inputValue()) === `15/${two(month)}/${year}`, 'letters and blanks are refused by the date field');
+    // Leaving an empty field: the invalid date message, and the focus stays.
+    await typeDate('');
+    await leaveDate();
+    await message('Formato de Fecha Invalido!!!');
+    await answer();
+    await until('the focus in the date field', async () => (await field.getAttribute('class')).includes('focused'));
+    check(true, 'the focus stays in the empty date field');
+
+    // A year without a goal: the option's second check refuses.
+    await typeDate('15/06/2019');
+    await leaveDate();
+    await valueIs(field, '01/06/2019');
+    await named('ChkEvalDes').click();
+    await message('No existe meta para el proceso de insignias año 2019.\nPor favor verifique el programa ZEdMetas.');
+    await answer();
+    await checkedIs('0');
+    check(await named('CmbSemestre').isHidden(), 'the option stays off with the period combo hidden');
+
+    // The current month: typed, left, turned into its first day.
+    await typeDate(`15/${two(month)}/${year}`);
+    await leaveDate();
+    await valueIs(field, firstOfMonth);
+    check(true, `leaving the date field makes it ${firstOfMonth}`);
+
+    // The option on: one item per period, none chosen; the query refuses without a period.
+    await named('ChkEvalDes').click();
+    const combo = named('CmbSemestre');
+    await combo.waitFor({ state: 'visible' });
+    const items = await combo.locator('option:not([hidden])').allTextContents();
+    check(items.length === 2 && items.every((t) => t.endsWith(' Periodo')), `two periods offered: ${items.join(', ')}`);
+    check((await combo.locator('option:checked').textContent()) === 'Seleccione Periodo', 'no period chosen yet');
+    await named('ZSDBQbe1').click();
+    await message('Debe seleccionar un periodo.');
+    await answer();
+    const second = month >= 7;
+    await combo.selectOption(second ? '1' : '0');
+    await textIs(named('LblPeriodo'), second ? `Periodo del 01/Jul/${year} al 31/Dic/${year}`
+      : `Periodo del 01/Ene/${year} al 30/Jun/${year}`);
+    check(true, 'the period label shows the range of the period chosen');
+
+    // The query: the count and the grid.
+    await named('ZSDBQbe1').click();
+    await until('the employees listed', async () =>
+      /^Nro\. Registros \( [1-9]\d* \)$/.test(await named('LblNroReg').textContent()));
+    const count = Number((await named('LblNroReg').textContent()).match(/\d+/)[0]);
+    check(count > 0 && count <= EMPLOYEES, `the query lists ${count} employees`);
+    check(Number(await named('DBGFrm').getAttribute('data-rows')) === count, 'the grid holds the same rows');
+    check(await named('DBGFrm').locator('tbody tr').count() > 0, 'the grid shows rows');
+
+    // The run: the start, and the information message while the worker already runs. The
+    // lock holds the worker at its first write until the user has the progress tab open.
+    await named('BitBtnAcepta').click();
+    await box.waitFor();
+    const lock = holdWriteLock(database);
+    await lock.locked;
+    await message('Podrá consultar el estado del proceso en la pestaña "Estadísticas del Proceso".\n' +
+      'Una vez terminado el proceso se indicará la finalización del mismo.');
+    check((await box.locator('.title').textContent()) === 'Liquidación Insignias', 'the run messages\' caption');
+    await shot('2-during-information');
+    await answer();
+    const progressTab = page.locator('[data-tab="TbsProgreso"]');
+    await progressTab.click();
+    const gauge = named('GgePorProc');
+    await gauge.waitFor({ state: 'visible' });
+    await shot('3-during-progress-tab');
+    lock.release();
+
+    // "Actualizar" once the server has written some progress: the gauge shows it.
+    await until('the first progress of the run', () => registryProgress(database) > 0);
+    await named('BitBtnActualizar').click();
+    const item = named('LblItemActual');
+    await until('the gauge to move', async () =>
+      Number(await gauge.getAttribute('data-percent')) > 0 || (await box.isVisible()));
+    const during = Number(await gauge.getAttribute('data-percent'));
+    const fill = await gauge.locator('.fill').evaluate((el) => getComputedStyle(el).backgroundColor);
+    const position = await item.textContent();
+    check(during > 0 && during <= 100, `the gauge shows the run at ${during}% (${position})`);
+    check(new RegExp(`^\\d+ de ${count}$`).test(position), 'the position counts up to the employees listed');
+    check(fill !== 'rgba(0, 0, 0, 0)' && fill !== 'rgb(255, 255, 255)', `the gauge is filled with its colour ${fill}`);
+    check((await gauge.locator('.pct').textContent()) === `${during}%`, 'the gauge shows its percentage');
+    if (!(await box.isVisible())) await shot('4-during-progress');
+
+    // The closing message once the worker has finished.
+    await box.waitFor({ timeout: 90000 });
+    const closing = await message();
+    console.log(`closing message: ${closing.replace(/\n/g, ' | ')}`);
+    check(/^Tiempo Total de Proceso: \d+D:\d+H:\d+M:\d+S\.?\n/.test(closing), 'the elapsed time of the run');
+    check(closing.includes(`\nRegistros procesados: ${count} de ${count}\n`), 'all employees processed');
+    check(closing.endsWith('\nProceso Terminado con Errores. Ver Detalle.'), 'the run ended with errors (the demo\'s faulty rows)');
+    check((await box.getAttribute('data-icon')) === 'error', 'with the error icon');
+    await shot('5-closing-message');
+    await answer();
+    await until('the error button enabled', () => named('BitBtnErrores').isEnabled());
+    check(await progressTab.count() === 0, 'the progress tab is hidden again');
+    await textIs(named('LblNroReg'), `Nro. Registros ( ${count} )`);
+
+    // The error report, as PDF, shown in the page and served only with the token.
+    await named('BitBtnErrores').click();
+    const report = named('error-report');
+    await report.waitFor();
+    const href = await named('report-link').getAttribute('href');
+    const pdf = await context.request.get(new URL(href, address).toString());
+    const bytes = await pdf.body();
+    check(pdf.status() === 200 && bytes.subarray(0, 5).toString() === '%PDF-', `the error report ${href} is a PDF`);
+    check((await rawGet(port, href, {})) === 403, '403 for the report without the token');
+    await page.waitForTimeout(500);
+    await shot('6-after-error-report');
+    await report.locator('button', { hasText: 'Cerrar' }).click();
+
+    // The option's two other checks, once the data lack what they look for.
+    execFileSync('sqlite3', [database, `DELETE FROM ED_EVALU WHERE ANO_OMET = ${year};`]);
+    if ((await named('ChkEvalDes').getAttribute('data-checked')) === '1') {
+      await named('ChkEvalDes').click();
+      await checkedIs('0');
+    }
+    await named('ChkEvalDes').click();
+    await message(`No existe periodos establecidos para ejecutar el proceso de insignias año ${year}.\n` +
+      'Por favor verifique la tabla ED_EVALU.');
+    await answer();
+    execFileSync('sqlite3', [database, 'DELETE FROM BP_OBARI;']);
+    await named('ChkEvalDes').click();
+    await message('No Existe objetivo de area para el proceso de Insignias.\nPor favor válide el programa ZBpObjar');
+    await answer();
+    check(await named('CmbSemestre').isHidden(), 'the period combo is hidden after a refused check');
+    await shot('7-after');
+
+    // The window's close box ends the program.
+    await page.locator('.window .caption .close').first().click();
+    const end = await Promise.race([exited, new Promise((r) => setTimeout(() => r(null), 15000))]);
+    check(end !== null && end.code === 0, 'the close box ends insignias ui with status 0');
+  } finally {
+    await browser.close();
+  }
+  return 0;
+}
+
+const timer = setTimeout(() => {
+  console.error(`browser test: no end after ${LIMIT_MS / 1000} s`);
+  stopChildren();
+  process.exit(1);
+}, LIMIT_MS);
+
+main()
+  .then((status) => {
+    clearTimeout(timer);
+    stopChildren();
+    process.exit(status);
+  })
+  .catch((error) => {
+    clearTimeout(timer);
+    console.error(error && error.stack ? error.stack : error);
+    stopChildren();
+    process.exit(1);
+  });
