@@ -120,7 +120,7 @@ def main():
     if len(sys.argv) != 2:
         sys.exit("usage: report.py RESULTS_DIR")
     folder = pathlib.Path(sys.argv[1])
-    rows, missing, loads, dates, cores, mhz = [], [], [], [], set(), set()
+    rows, missing, loads, dates, cores, mhz, builds = [], [], [], [], set(), set(), set()
     for f in sorted(folder.glob("*.json")):
         context, medians, reps = load_results(f)
         file_rows, file_missing = rows_of(f.stem, medians, reps)
@@ -132,6 +132,8 @@ def main():
             dates.append(context["date"])
         if context.get("num_cpus"):
             cores.add(int(context["num_cpus"]))
+        if context.get("library_build_type"):
+            builds.add(context["library_build_type"])
         if context.get("mhz_per_cpu"):
             mhz.add(int(context["mhz_per_cpu"]))
 
@@ -145,6 +147,9 @@ def main():
           f"{platform.system()} {platform.release()}")
     print(f"- Figures: medians of {' or '.join(rep_counts) or '0'} repetitions (column reps), "
           "wall-clock time per iteration")
+    if builds:
+        print(f"- Google Benchmark library: {', '.join(sorted(builds))} build (the distribution's package; "
+              "it only does the timing)")
     if loads:
         busiest = max(load for _, load in loads)
         listed = ", ".join(f"{stem} {load:.1f}" for stem, load in loads)
