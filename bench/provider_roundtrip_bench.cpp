@@ -15,12 +15,14 @@
 #include <iostream>
 #include <map>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
 #include "platform/dac/open.h"
 #include "platform/data/params.h"
 #include "platform/datasnap/http_app_server.h"
+#include "platform/datasnap/json_codec.h"
 #include "platform/datasnap/late_bound_call.h"
 #include "platform/rtl/datetime.h"
 #include "platform/rtl/utf.h"
@@ -165,6 +167,44 @@ void OverHttp(benchmark::State& state, int employees) {
   state.counters["rows"] = static_cast<double>(rows);
 }
 
+// The employee query's answer, made here: codes, names and surnames of `rows` employees.
+data::DataPacket EmployeePacket(int rows) {
+  data::DataPacket packet;
+  packet.fieldDefs.Add(u"COD_EMPL", data::ftFloat, 0);
+  packet.fieldDefs.Add(u"NOM_EMPL", data::ftString, 40);
+  packet.fieldDefs.Add(u"APE_EMPL", data::ftString, 40);
+  for (int i = 0; i < rows; ++i) {
+    data::RecordBuffer row;
+    row.values = {ole::Variant(1000.0 + i), ole::Variant(u"NOMBRE " + rtl::FromUtf8(std::to_string(i))),
+                  ole::Variant(u"APELLIDO MUÑOZ " + rtl::FromUtf8(std::to_string(i)))};
+    packet.rows.push_back(std::move(row));
+  }
+  return packet;
+}
+
+// The codec's share of a round trip, each side against a generic JSON tree of the same text
+// (parsing it, or writing it out).
+void DecodeWithTree(benchmark::State& state, int rows) {
+  const std::string body = datasnap::EncodeDataPacket(EmployeePacket(rows));
+  for (auto _ : state) benchmark::DoNotOptimize(nlohmann::json::parse(body));
+}
+
+void DecodePacket(benchmark::State& state, int rows) {
+  const std::string body = datasnap::EncodeDataPacket(EmployeePacket(rows));
+  for (auto _ : state) benchmark::DoNotOptimize(datasnap::DecodeDataPacket(body));
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * body.size()));
+}
+
+void EncodeWithTree(benchmark::State& state, int rows) {
+  const auto tree = nlohmann::json::parse(datasnap::EncodeDataPacket(EmployeePacket(rows)));
+  for (auto _ : state) benchmark::DoNotOptimize(tree.dump());
+}
+
+void EncodePacket(benchmark::State& state, int rows) {
+  const auto packet = EmployeePacket(rows);
+  for (auto _ : state) benchmark::DoNotOptimize(datasnap::EncodeDataPacket(packet));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -179,6 +219,12 @@ int main(int argc, char** argv) {
     benchmark::RegisterBenchmark((group + "/Http").c_str(), OverHttp, employees)
         ->Unit(benchmark::kMicrosecond);
   }
+  benchmark::RegisterBenchmark("PacketDecode1000/baseline", DecodeWithTree, 1000)
+      ->Unit(benchmark::kMicrosecond);
+  benchmark::RegisterBenchmark("PacketDecode1000/Codec", DecodePacket, 1000)->Unit(benchmark::kMicrosecond);
+  benchmark::RegisterBenchmark("PacketEncode1000/baseline", EncodeWithTree, 1000)
+      ->Unit(benchmark::kMicrosecond);
+  benchmark::RegisterBenchmark("PacketEncode1000/Codec", EncodePacket, 1000)->Unit(benchmark::kMicrosecond);
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();

@@ -56,6 +56,18 @@ rtl::String UpperAscii(const std::string& name) {
   return rtl::FromUtf8(upper);
 }
 
+// Most column text is plain ASCII, which widens as it is; anything else goes through the full
+// conversion.
+rtl::String Utf16(const std::string& text) {
+  rtl::String wide(text.size(), u'\0');
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (c >= 0x80) return rtl::FromUtf8(text);
+    wide[i] = c;
+  }
+  return wide;
+}
+
 // Integers travel in the width of their field, so the client sees the types it declared.
 ole::Variant ValueFor(data::TFieldType field, const dac::Value& value) {
   if (value.kind() == dac::Value::Kind::Integer) {
@@ -84,6 +96,7 @@ ole::Variant ValueFor(data::TFieldType field, const dac::Value& value) {
     } catch (const std::exception&) {
     }
   }
+  if (value.kind() == dac::Value::Kind::Text) return ole::Variant(Utf16(value.as_text()));
   return dac::VariantOf(value);
 }
 

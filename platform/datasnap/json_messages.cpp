@@ -75,12 +75,11 @@ std::array<std::string, N> ReadTextAnswer(std::string_view text, const std::arra
 
 template <typename Write>
 std::string Written(Write&& write) {
-  std::string out;
-  Writer w(out);
+  Writer w;
   w.BeginObject();
   write(w);
   w.EndObject();
-  return out;
+  return w.Finish();
 }
 
 }  // namespace
@@ -230,12 +229,10 @@ RecordsRequest DecodeRecordsRequest(std::string_view text) {
 }
 
 std::string EncodeDataPacket(const data::DataPacket& packet) {
-  std::string out;
-  // Roughly what a row of a few short columns takes, so the text grows a few times at most.
-  out.reserve(64 + packet.rows.size() * static_cast<std::size_t>(packet.fieldDefs.Count()) * 24);
-  Writer w(out);
+  // Roughly what a value of a short column takes, so the text grows a few times at most.
+  Writer w(256 + packet.rows.size() * static_cast<std::size_t>(packet.fieldDefs.Count()) * 32);
   json::WritePacket(w, packet);
-  return out;
+  return w.Finish();
 }
 
 data::DataPacket DecodeDataPacket(std::string_view text) {

@@ -21,7 +21,11 @@ bool IsContinuation(unsigned char c) noexcept { return (c & 0xC0) == 0x80; }
 // Receives a string's content as runs of plain ASCII and single code points.
 struct Utf16Sink {
   rtl::String& out;
-  void Run(std::string_view ascii) { out.append(ascii.begin(), ascii.end()); }
+  void Run(std::string_view ascii) {
+    const std::size_t at = out.size();
+    out.resize(at + ascii.size());
+    for (std::size_t k = 0; k < ascii.size(); ++k) out[at + k] = static_cast<char16_t>(ascii[k]);
+  }
   void Sequence(std::string_view, char32_t cp) { CodePoint(cp); }
   void CodePoint(char32_t cp) {
     if (cp < 0x10000) {
@@ -76,14 +80,6 @@ void Reader::FaultAt(std::size_t at, std::string_view what) const {
                        rtl::FromUtf8(std::to_string(offset_ + at + 1)) + u")");
 }
 
-void Reader::SkipSpace() noexcept {
-  while (pos_ < text_.size()) {
-    const char c = text_[pos_];
-    if (c != ' ' && c != '\n' && c != '\r' && c != '\t') return;
-    ++pos_;
-  }
-}
-
 void Reader::Expect(char c) {
   SkipSpace();
   if (pos_ >= text_.size()) Fault("fin inesperado");
@@ -91,8 +87,7 @@ void Reader::Expect(char c) {
   ++pos_;
 }
 
-Reader::Kind Reader::Peek() {
-  SkipSpace();
+Reader::Kind Reader::PeekOther() {
   if (pos_ >= text_.size()) Fault("fin inesperado");
   const char c = text_[pos_];
   switch (c) {
@@ -142,7 +137,7 @@ bool Reader::NextMember(std::string_view& name) {
   }
   first_ = false;
   if (pos_ >= text_.size() || text_[pos_] != '"') Fault("se esperaba el nombre de un miembro");
-  name = ReadKey();
+  name = ReadRaw(keyBuffer_);
   Expect(':');
   return true;
 }
@@ -284,19 +279,28 @@ void Reader::ScanString(Sink& sink) {
   }
 }
 
-std::string_view Reader::ReadKey() {
-  // Names without escapes are handed out in place.
+std::string_view Reader::ReadRaw(std::string& scratch) {
+  // Text of plain ASCII without escapes, the common case, is handed out in place.
   const std::size_t start = pos_ + 1;
-  NoSink check;
-  const std::size_t before = pos_;
-  ScanString(check);
-  const std::string_view raw = text_.substr(start, pos_ - start - 1);
-  if (raw.find('\\') == std::string_view::npos) return raw;
-  keyBuffer_.clear();
-  pos_ = before;
-  Utf8Sink sink{keyBuffer_};
+  std::size_t i = start;
+  while (i < text_.size()) {
+    const auto c = static_cast<unsigned char>(text_[i]);
+    if (c < 0x20 || c >= 0x80 || c == '\\') break;
+    if (c == '"') {
+      pos_ = i + 1;
+      return text_.substr(start, i - start);
+    }
+    ++i;
+  }
+  scratch.clear();
+  Utf8Sink sink{scratch};
   ScanString(sink);
-  return keyBuffer_;
+  return scratch;
+}
+
+std::string_view Reader::ReadView() {
+  if (Peek() != Kind::String) Fault("se esperaba un texto");
+  return ReadRaw(valueBuffer_);
 }
 
 void Reader::ReadString(rtl::String& out) {

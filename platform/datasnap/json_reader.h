@@ -29,7 +29,22 @@ class Reader {
 
   // The kind of the next value (leading white space skipped); a byte that starts no value is a
   // fault.
-  Kind Peek();
+  Kind Peek() {
+    SkipSpace();
+    if (pos_ < text_.size()) {
+      switch (text_[pos_]) {
+        case '{':
+          return Kind::Object;
+        case '"':
+          return Kind::String;
+        case '[':
+          return Kind::Array;
+        default:
+          break;
+      }
+    }
+    return PeekOther();
+  }
 
   // Objects: BeginObject, then NextMember until it answers false (it consumes the closing brace).
   // Each member's value must be read or skipped before the next NextMember.
@@ -44,6 +59,8 @@ class Reader {
   // Scalars; the caller has checked the kind with Peek.
   void ReadString(rtl::String& out);
   void ReadUtf8(std::string& out);
+  // The text as UTF-8, valid until the next ReadView on this reader.
+  std::string_view ReadView();
   Number ReadNumber();
   bool ReadBoolean();
   void ReadNull();
@@ -59,20 +76,29 @@ class Reader {
  private:
   [[noreturn]] void Fault(std::string_view what) const;
   [[noreturn]] void FaultAt(std::size_t at, std::string_view what) const;
-  void SkipSpace() noexcept;
+  void SkipSpace() noexcept {
+    while (pos_ < text_.size()) {
+      const char c = text_[pos_];
+      if (c != ' ' && c != '\n' && c != '\r' && c != '\t') return;
+      ++pos_;
+    }
+  }
+  Kind PeekOther();
   void Expect(char c);
   void Enter();
   template <typename Sink>
   void ScanString(Sink& sink);
-  std::string_view ReadKey();
+  // The string at pos_ as UTF-8: in place when it has no escapes, else unescaped into scratch.
+  std::string_view ReadRaw(std::string& scratch);
 
   std::string_view text_;
   std::size_t pos_ = 0;
   std::size_t maxDepth_;
   std::size_t depth_;
   std::size_t offset_;
-  bool first_ = false;     // the container just opened has no member or element yet
-  std::string keyBuffer_;  // a member name that had escapes
+  bool first_ = false;       // the container just opened has no member or element yet
+  std::string keyBuffer_;    // a member name that had escapes
+  std::string valueBuffer_;  // a text read with ReadView that had escapes
 };
 
 }  // namespace datasnap::json

@@ -81,7 +81,7 @@ bool ParseCurrency(std::string_view s, rtl::Currency& out) {
   return true;
 }
 
-void Tag(Writer& w, std::string_view tag) {
+void WriteTag(Writer& w, std::string_view tag) {
   w.BeginObject();
   w.Key("t");
   w.String(tag);
@@ -90,54 +90,54 @@ void Tag(Writer& w, std::string_view tag) {
 void Write(Writer& w, const ole::Variant& value, int level) {
   switch (value.VarType() & ole::varTypeMask) {
     case ole::varEmpty:
-      Tag(w, "empty");
+      WriteTag(w, "empty");
       break;
     case ole::varNull:
-      Tag(w, "null");
+      WriteTag(w, "null");
       break;
     case ole::varSmallint:
-      Tag(w, "i2");
+      WriteTag(w, "i2");
       w.Key("v");
       w.Integer(value.AsSmallInt());
       break;
     case ole::varInteger:
-      Tag(w, "i4");
+      WriteTag(w, "i4");
       w.Key("v");
       w.Integer(value.AsInteger());
       break;
     case ole::varInt64:
-      Tag(w, "i8");
+      WriteTag(w, "i8");
       w.Key("v");
       w.Integer(value.AsInt64());
       break;
     case ole::varDouble: {
       const double d = value.AsDouble();
       if (!std::isfinite(d)) Untransmittable("un número real que no es finito");
-      Tag(w, "r8");
+      WriteTag(w, "r8");
       w.Key("v");
       w.Real(d);
       break;
     }
     case ole::varCurrency:
-      Tag(w, "cy");
+      WriteTag(w, "cy");
       w.Key("v");
       w.String(std::string_view(CurrencyText(value.AsCurrency())));
       break;
     case ole::varDate: {
       const double d = value.AsDateTime();
       if (!std::isfinite(d)) Untransmittable("una fecha que no es finita");
-      Tag(w, "date");
+      WriteTag(w, "date");
       w.Key("v");
       w.Real(d);
       break;
     }
     case ole::varBoolean:
-      Tag(w, "bool");
+      WriteTag(w, "bool");
       w.Key("v");
       w.Boolean(value.AsBoolean());
       break;
     case ole::varOleStr:
-      Tag(w, "str");
+      WriteTag(w, "str");
       w.Key("v");
       w.String(rtl::StringView(value.AsString()));
       break;
@@ -149,7 +149,7 @@ void Write(Writer& w, const ole::Variant& value, int level) {
       const auto count = static_cast<std::size_t>(static_cast<std::int64_t>(high) - low + 1);
       if (count > kMaxArrayElements)
         Untransmittable("una lista de más de " + std::to_string(kMaxArrayElements) + " elementos");
-      Tag(w, "array");
+      WriteTag(w, "array");
       w.Key("v");
       w.BeginArray();
       for (std::int64_t i = low; i <= high; ++i) Write(w, value[static_cast<rtl::Integer>(i)], level + 1);
@@ -192,88 +192,114 @@ double RealValue(Reader& r, const Path& at) {
 
 ole::Variant Read(Reader& r, const Path& at, int level);
 
-// The payload "v" of a value tagged `tag`.
-ole::Variant Payload(Reader& r, const std::string& tag, const Path& at, int level) {
-  const Path vAt = at.Member("v");
-  if (tag == "str") {
-    if (r.Peek() != Reader::Kind::String) Malformed(vAt, "se esperaba un texto");
-    rtl::String text;
-    r.ReadString(text);
-    return ole::Variant(std::move(text));
-  }
-  if (tag == "r8") return ole::Variant(RealValue(r, vAt));
-  if (tag == "i4") return ole::Variant(IntegerValue<rtl::Integer>(r, vAt, "entero de 32 bits"));
-  if (tag == "i2") return ole::Variant(IntegerValue<rtl::SmallInt>(r, vAt, "entero de 16 bits"));
-  if (tag == "i8") return ole::Variant(IntegerValue<rtl::Int64>(r, vAt, "entero de 64 bits"));
-  if (tag == "date") {
-    const double d = RealValue(r, vAt);
-    if (d < kFirstDate || d >= kDateLimit) Malformed(vAt, "fecha fuera de rango");
-    return ole::VarFromDateTime(d);
-  }
-  if (tag == "cy") {
-    if (r.Peek() != Reader::Kind::String) Malformed(vAt, "se esperaba un texto decimal");
-    std::string text;
-    r.ReadUtf8(text);
-    rtl::Currency c;
-    if (!ParseCurrency(text, c))
-      Malformed(vAt, "moneda no válida (se espera un decimal con hasta 4 decimales)");
-    return ole::Variant(c);
-  }
-  if (tag == "bool") return ole::Variant(ReadBool(r, vAt));
-  if (tag == "array") {
-    if (level >= kMaxValueNesting)
-      Malformed(at, "listas anidadas en más de " + std::to_string(kMaxValueNesting) + " niveles");
-    if (r.Peek() != Reader::Kind::Array) Malformed(vAt, "se esperaba una lista");
-    r.BeginArray();
-    std::vector<ole::Variant> items;
-    while (r.NextElement()) {
-      if (items.size() >= kMaxArrayElements)
-        Malformed(vAt, "más de " + std::to_string(kMaxArrayElements) + " elementos");
-      items.push_back(Read(r, vAt.Element(items.size()), level + 1));
-    }
-    return ole::VarArrayOf(std::move(items));
-  }
-  if (tag == "empty" || tag == "null") Malformed(at, "un valor \"" + tag + "\" no lleva \"v\"");
-  Malformed(at.Member("t"), "etiqueta desconocida \"" + tag + "\"");
+enum class Tag { Empty, Null, I2, I4, I8, R8, Cy, Date, Bool, Str, Array, Unknown };
+
+Tag TagOf(std::string_view t) noexcept {
+  if (t == "str") return Tag::Str;
+  if (t == "r8") return Tag::R8;
+  if (t == "i4") return Tag::I4;
+  if (t == "i2") return Tag::I2;
+  if (t == "null") return Tag::Null;
+  if (t == "date") return Tag::Date;
+  if (t == "cy") return Tag::Cy;
+  if (t == "i8") return Tag::I8;
+  if (t == "bool") return Tag::Bool;
+  if (t == "empty") return Tag::Empty;
+  if (t == "array") return Tag::Array;
+  return Tag::Unknown;
 }
 
-// {"t": tag, "v": payload}, members in either order, nothing else.
+// The payload "v" of a value tagged `tag` (written `tagText`).
+ole::Variant Payload(Reader& r, Tag tag, std::string_view tagText, const Path& at, int level) {
+  const Path vAt = at.Member("v");
+  switch (tag) {
+    case Tag::Str: {
+      if (r.Peek() != Reader::Kind::String) Malformed(vAt, "se esperaba un texto");
+      rtl::String text;
+      r.ReadString(text);
+      return ole::Variant(std::move(text));
+    }
+    case Tag::R8:
+      return ole::Variant(RealValue(r, vAt));
+    case Tag::I4:
+      return ole::Variant(IntegerValue<rtl::Integer>(r, vAt, "entero de 32 bits"));
+    case Tag::I2:
+      return ole::Variant(IntegerValue<rtl::SmallInt>(r, vAt, "entero de 16 bits"));
+    case Tag::I8:
+      return ole::Variant(IntegerValue<rtl::Int64>(r, vAt, "entero de 64 bits"));
+    case Tag::Date: {
+      const double d = RealValue(r, vAt);
+      if (d < kFirstDate || d >= kDateLimit) Malformed(vAt, "fecha fuera de rango");
+      return ole::VarFromDateTime(d);
+    }
+    case Tag::Cy: {
+      if (r.Peek() != Reader::Kind::String) Malformed(vAt, "se esperaba un texto decimal");
+      rtl::Currency c;
+      if (!ParseCurrency(r.ReadView(), c))
+        Malformed(vAt, "moneda no válida (se espera un decimal con hasta 4 decimales)");
+      return ole::Variant(c);
+    }
+    case Tag::Bool:
+      return ole::Variant(ReadBool(r, vAt));
+    case Tag::Array: {
+      if (level >= kMaxValueNesting)
+        Malformed(at, "listas anidadas en más de " + std::to_string(kMaxValueNesting) + " niveles");
+      if (r.Peek() != Reader::Kind::Array) Malformed(vAt, "se esperaba una lista");
+      r.BeginArray();
+      std::vector<ole::Variant> items;
+      while (r.NextElement()) {
+        if (items.size() >= kMaxArrayElements)
+          Malformed(vAt, "más de " + std::to_string(kMaxArrayElements) + " elementos");
+        items.push_back(Read(r, vAt.Element(items.size()), level + 1));
+      }
+      return ole::VarArrayOf(std::move(items));
+    }
+    case Tag::Empty:
+    case Tag::Null:
+      Malformed(at, "un valor \"" + std::string(tagText) + "\" no lleva \"v\"");
+    case Tag::Unknown:
+      break;
+  }
+  Malformed(at.Member("t"), "etiqueta desconocida \"" + std::string(tagText) + "\"");
+}
+
+[[noreturn]] void Surplus(const Path& at, std::string_view name) {
+  if (name == "t" || name == "v") Malformed(at, "miembro repetido \"" + std::string(name) + "\"");
+  Malformed(at, "miembros de más en un valor");
+}
+
+// {"t": tag, "v": payload}: "t" first (as this codec writes it) is read straight through; "v"
+// first is kept aside until the tag is known.
 ole::Variant Read(Reader& r, const Path& at, int level) {
   Require(r, Reader::Kind::Object, at);
   r.BeginObject();
-  std::string tag;
-  bool hasTag = false, hasPayload = false;
-  std::string_view deferred;  // "v" written before "t"
-  ole::Variant result;
   std::string_view name;
-  while (r.NextMember(name)) {
-    if (name == "t") {
-      if (hasTag) Malformed(at, "miembro repetido \"t\"");
-      hasTag = true;
-      Require(r, Reader::Kind::String, at.Member("t"));
-      r.ReadUtf8(tag);
-    } else if (name == "v") {
-      if (hasPayload) Malformed(at, "miembro repetido \"v\"");
-      hasPayload = true;
-      if (hasTag)
-        result = Payload(r, tag, at, level);
-      else
-        deferred = r.SkipValue();
-    } else {
-      Malformed(at, "miembros de más en un valor");
+  if (!r.NextMember(name)) Malformed(at, "falta el miembro \"t\"");
+  std::string tagText;
+  std::string_view deferred;
+  if (name == "v") {
+    deferred = r.SkipValue();
+    if (!r.NextMember(name)) Malformed(at, "falta el miembro \"t\"");
+  }
+  if (name != "t") Surplus(at, name);
+  Require(r, Reader::Kind::String, at.Member("t"));
+  tagText.assign(r.ReadView());
+  const Tag tag = TagOf(tagText);
+  const bool bare = tag == Tag::Empty || tag == Tag::Null;
+  if (deferred.empty()) {
+    if (!r.NextMember(name)) {
+      if (bare) return tag == Tag::Null ? ole::Variant::Null() : ole::Variant();
+      Malformed(at, "falta el miembro \"v\"");
     }
+    if (name != "v") Surplus(at, name);
+    ole::Variant result = Payload(r, tag, tagText, at, level);
+    if (r.NextMember(name)) Surplus(at, name);
+    return result;
   }
-  if (!hasTag) Malformed(at, "falta el miembro \"t\"");
-  if (tag == "empty" || tag == "null") {
-    if (hasPayload) Malformed(at, "un valor \"" + tag + "\" no lleva \"v\"");
-    return tag == "null" ? ole::Variant::Null() : ole::Variant();
-  }
-  if (!hasPayload) Malformed(at, "falta el miembro \"v\"");
-  if (!deferred.empty()) {
-    Reader part = r.Part(deferred);
-    result = Payload(part, tag, at, level);
-  }
-  return result;
+  if (r.NextMember(name)) Surplus(at, name);
+  if (bare) Malformed(at, "un valor \"" + tagText + "\" no lleva \"v\"");
+  Reader part = r.Part(deferred);
+  return Payload(part, tag, tagText, at, level);
 }
 
 }  // namespace
@@ -287,10 +313,9 @@ ole::Variant ReadValue(Reader& reader, const Path& at) { return Read(reader, at,
 namespace datasnap {
 
 std::string EncodeValue(const ole::Variant& value) {
-  std::string out;
-  json::Writer writer(out);
+  json::Writer writer;
   json::WriteValue(writer, value);
-  return out;
+  return writer.Finish();
 }
 
 ole::Variant DecodeValue(std::string_view body) {

@@ -1,5 +1,6 @@
 #include "platform/datasnap/json_writer.h"
 
+#include <algorithm>
 #include <charconv>
 #include <nlohmann/json.hpp>
 
@@ -8,57 +9,6 @@ namespace datasnap::json {
 namespace {
 
 constexpr char kHex[] = "0123456789abcdef";
-
-// Appends one code point as UTF-8, escaped where JSON needs it.
-void PutCodePoint(std::string& out, char32_t cp) {
-  if (cp < 0x80) {
-    const char c = static_cast<char>(cp);
-    switch (c) {
-      case '"':
-        out += "\\\"";
-        return;
-      case '\\':
-        out += "\\\\";
-        return;
-      case '\b':
-        out += "\\b";
-        return;
-      case '\f':
-        out += "\\f";
-        return;
-      case '\n':
-        out += "\\n";
-        return;
-      case '\r':
-        out += "\\r";
-        return;
-      case '\t':
-        out += "\\t";
-        return;
-      default:
-        if (cp < 0x20) {
-          const char escape[] = {'\\', 'u', '0', '0', kHex[cp >> 4], kHex[cp & 0xF]};
-          out.append(escape, sizeof escape);
-        } else {
-          out.push_back(c);
-        }
-        return;
-    }
-  }
-  if (cp < 0x800) {
-    out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  } else if (cp < 0x10000) {
-    out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  } else {
-    out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  }
-}
 
 bool PlainAscii(unsigned c) noexcept { return c >= 0x20 && c < 0x80 && c != '"' && c != '\\'; }
 
@@ -94,44 +44,99 @@ std::size_t DecodeUtf8(std::string_view text, std::size_t i, char32_t& cp) noexc
 
 }  // namespace
 
-void Writer::BeginObject() {
-  Separate();
-  out_.push_back('{');
+Writer::Writer(std::size_t expected) {
+  buffer_.resize(expected < 64 ? 64 : expected);
+  cur_ = buffer_.data();
+  end_ = cur_ + buffer_.size();
 }
 
-void Writer::EndObject() {
-  out_.push_back('}');
-  needComma_ = true;
+void Writer::Grow(std::size_t n) {
+  const auto used = static_cast<std::size_t>(cur_ - buffer_.data());
+  buffer_.resize(std::max(buffer_.size() * 2, used + n + 64));
+  cur_ = buffer_.data() + used;
+  end_ = buffer_.data() + buffer_.size();
 }
 
-void Writer::BeginArray() {
-  Separate();
-  out_.push_back('[');
+std::string Writer::Finish() {
+  buffer_.resize(static_cast<std::size_t>(cur_ - buffer_.data()));
+  std::string text = std::move(buffer_);
+  buffer_ = std::string();
+  cur_ = end_ = buffer_.data();
+  needComma_ = false;
+  return text;
 }
 
-void Writer::EndArray() {
-  out_.push_back(']');
-  needComma_ = true;
-}
-
-void Writer::Key(std::string_view name) {
-  Separate();
-  out_.push_back('"');
-  out_.append(name);
-  out_.append("\":", 2);
+// One code point as UTF-8, escaped where JSON needs it.
+void Writer::PutCodePoint(char32_t cp) {
+  char* p = Room(6);
+  if (cp < 0x80) {
+    const char c = static_cast<char>(cp);
+    const char* escape = nullptr;
+    switch (c) {
+      case '"':
+        escape = "\\\"";
+        break;
+      case '\\':
+        escape = "\\\\";
+        break;
+      case '\b':
+        escape = "\\b";
+        break;
+      case '\f':
+        escape = "\\f";
+        break;
+      case '\n':
+        escape = "\\n";
+        break;
+      case '\r':
+        escape = "\\r";
+        break;
+      case '\t':
+        escape = "\\t";
+        break;
+      default:
+        if (cp < 0x20) {
+          const char text[] = {'\\', 'u', '0', '0', kHex[cp >> 4], kHex[cp & 0xF]};
+          std::memcpy(p, text, sizeof text);
+          cur_ = p + sizeof text;
+        } else {
+          *p = c;
+          cur_ = p + 1;
+        }
+        return;
+    }
+    p[0] = escape[0];
+    p[1] = escape[1];
+    cur_ = p + 2;
+    return;
+  }
+  if (cp < 0x800) {
+    *p++ = static_cast<char>(0xC0 | (cp >> 6));
+    *p++ = static_cast<char>(0x80 | (cp & 0x3F));
+  } else if (cp < 0x10000) {
+    *p++ = static_cast<char>(0xE0 | (cp >> 12));
+    *p++ = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    *p++ = static_cast<char>(0x80 | (cp & 0x3F));
+  } else {
+    *p++ = static_cast<char>(0xF0 | (cp >> 18));
+    *p++ = static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+    *p++ = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    *p++ = static_cast<char>(0x80 | (cp & 0x3F));
+  }
+  cur_ = p;
 }
 
 void Writer::String(rtl::StringView text) {
   Separate();
-  out_.push_back('"');
+  Put('"');
   const std::size_t size = text.size();
   for (std::size_t i = 0; i < size;) {
     std::size_t run = i;
     while (run < size && PlainAscii(text[run])) ++run;
     if (run > i) {
-      const std::size_t at = out_.size();
-      out_.resize(at + (run - i));
-      for (std::size_t k = i; k < run; ++k) out_[at + (k - i)] = static_cast<char>(text[k]);
+      char* p = Room(run - i);
+      for (std::size_t k = i; k < run; ++k) *p++ = static_cast<char>(text[k]);
+      cur_ = p;
       i = run;
       if (i >= size) break;
     }
@@ -142,64 +147,62 @@ void Writer::String(rtl::StringView text) {
     } else if (cp >= 0xD800 && cp <= 0xDFFF) {
       cp = 0xFFFD;
     }
-    PutCodePoint(out_, cp);
+    PutCodePoint(cp);
   }
-  out_.push_back('"');
+  Put('"');
   needComma_ = true;
 }
 
 void Writer::String(std::string_view utf8) {
   Separate();
-  out_.push_back('"');
+  Put('"');
   const std::size_t size = utf8.size();
   for (std::size_t i = 0; i < size;) {
     std::size_t run = i;
     while (run < size && PlainAscii(static_cast<unsigned char>(utf8[run]))) ++run;
     if (run > i) {
-      out_.append(utf8.substr(i, run - i));
+      Put(utf8.substr(i, run - i));
       i = run;
       if (i >= size) break;
     }
     const auto c = static_cast<unsigned char>(utf8[i]);
     if (c < 0x80) {
-      PutCodePoint(out_, c);
+      PutCodePoint(c);
       ++i;
       continue;
     }
     char32_t cp = 0;
     const std::size_t length = DecodeUtf8(utf8, i, cp);
     if (length == 0) {
-      PutCodePoint(out_, 0xFFFD);
+      PutCodePoint(0xFFFD);
       ++i;
     } else {
-      out_.append(utf8.substr(i, length));
+      Put(utf8.substr(i, length));
       i += length;
     }
   }
-  out_.push_back('"');
+  Put('"');
   needComma_ = true;
 }
 
 void Writer::Integer(std::int64_t value) {
   Separate();
-  char buffer[24];
-  const auto end = std::to_chars(buffer, buffer + sizeof buffer, value).ptr;
-  out_.append(buffer, static_cast<std::size_t>(end - buffer));
+  char* p = Room(24);
+  cur_ = std::to_chars(p, p + 24, value).ptr;
   needComma_ = true;
 }
 
 void Writer::Real(double value) {
   Separate();
   // nlohmann's shortest round-trip form, the one every peer of this protocol already reads.
-  char buffer[64];
-  const char* end = nlohmann::detail::to_chars(buffer, buffer + sizeof buffer, value);
-  out_.append(buffer, static_cast<std::size_t>(end - buffer));
+  char* p = Room(64);
+  cur_ = nlohmann::detail::to_chars(p, p + 64, value);
   needComma_ = true;
 }
 
 void Writer::Boolean(bool value) {
   Separate();
-  out_.append(value ? "true" : "false");
+  Put(value ? std::string_view("true") : std::string_view("false"));
   needComma_ = true;
 }
 

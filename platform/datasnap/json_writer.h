@@ -1,8 +1,9 @@
 #pragma once
-// Inside the codec only: writes compact JSON straight into a string, token by token, so a body
-// is built without a tree in between. The caller writes a well-formed sequence (a value for
-// every member name, containers closed in order); commas are placed here.
+// Inside the codec only: writes compact JSON straight into one growing buffer, token by token,
+// so a body is built without a tree in between. The caller writes a well-formed sequence (a
+// value for every member name, containers closed in order); commas are placed here.
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -12,15 +13,36 @@ namespace datasnap::json {
 
 class Writer {
  public:
-  // Appends to `out`, which must outlive the writer.
-  explicit Writer(std::string& out) : out_(out) {}
+  // `expected`: roughly how long the text will be, so the buffer grows seldom.
+  explicit Writer(std::size_t expected = 256);
 
-  void BeginObject();
-  void EndObject();
-  void BeginArray();
-  void EndArray();
+  void BeginObject() {
+    Separate();
+    Put('{');
+  }
+  void EndObject() {
+    Put('}');
+    needComma_ = true;
+  }
+  void BeginArray() {
+    Separate();
+    Put('[');
+  }
+  void EndArray() {
+    Put(']');
+    needComma_ = true;
+  }
   // A member name: plain ASCII written as it is (the codec's own names).
-  void Key(std::string_view name);
+  void Key(std::string_view name) {
+    Separate();
+    char* p = Room(name.size() + 3);
+    *p++ = '"';
+    std::memcpy(p, name.data(), name.size());
+    p += name.size();
+    *p++ = '"';
+    *p++ = ':';
+    cur_ = p;
+  }
 
   // Text is escaped as JSON needs; an unpaired surrogate or invalid UTF-8 becomes U+FFFD.
   void String(rtl::StringView text);
@@ -30,13 +52,33 @@ class Writer {
   void Real(double value);
   void Boolean(bool value);
 
+  // The text written; the writer is empty afterwards.
+  std::string Finish();
+
  private:
   void Separate() {
-    if (needComma_) out_.push_back(',');
+    if (needComma_) Put(',');
     needComma_ = false;
   }
+  // At least `n` free bytes at the returned cursor.
+  char* Room(std::size_t n) {
+    if (static_cast<std::size_t>(end_ - cur_) < n) Grow(n);
+    return cur_;
+  }
+  void Grow(std::size_t n);
+  void Put(char c) {
+    *Room(1) = c;
+    ++cur_;
+  }
+  void Put(std::string_view text) {
+    std::memcpy(Room(text.size()), text.data(), text.size());
+    cur_ += text.size();
+  }
+  void PutCodePoint(char32_t cp);
 
-  std::string& out_;
+  std::string buffer_;  // written up to cur_, spare room up to end_
+  char* cur_ = nullptr;
+  char* end_ = nullptr;
   bool needComma_ = false;
 };
 

@@ -55,8 +55,7 @@ constexpr std::array<std::pair<std::string_view, Raiser>, 27> kClasses{{
 }  // namespace
 
 std::string EncodeError(std::string_view className, rtl::StringView message) {
-  std::string out;
-  json::Writer w(out);
+  json::Writer w;
   w.BeginObject();
   w.Key("error");
   w.BeginObject();
@@ -66,7 +65,7 @@ std::string EncodeError(std::string_view className, rtl::StringView message) {
   w.String(message);
   w.EndObject();
   w.EndObject();
-  return out;
+  return w.Finish();
 }
 
 std::string EncodeError(const std::exception& error) {
