@@ -67,9 +67,10 @@ struct MemoryBound {
 
 // This process holds the module, the platform and the framework: its memory must stay flat.
 constexpr MemoryBound kModuleBound{64, 2048};
-// The server's heap lives in one malloc arena here (see SetUp), whose fragmentation still rises
-// a little with every run while the database grows; a leaked connection, statement or packet per
-// run is well above this.
+// The server's heap lives in one malloc arena here (see SetUp); its resident size still creeps up
+// by some 70 KiB a run over the first hundred runs while the heap in use stays flat (measured with
+// heaptrack: about 0.9 MiB throughout), so this is fragmentation. A connection, statement or
+// packet leaked per run is well above it.
 constexpr MemoryBound kServerBound{256, 16384};
 
 // What one phase measured of one process.
@@ -150,7 +151,8 @@ class SoakTest : public ::testing::Test {
     return series;
   }
 
-  // Prints the figures, writes them to `file` and checks the bounds from step `warmUp` on.
+  // Prints the figures, writes them to `file` and checks the bounds over the steps after the first
+  // `warmUp`.
   void Judge(const std::string& phase, const std::string& file, const std::vector<Series>& measured,
              int warmUp, const std::string& extra = {}) {
     std::ostringstream out;
