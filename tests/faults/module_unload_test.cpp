@@ -75,6 +75,8 @@ TEST(ModuleUnload, DuringARunIsRefusedTheRunEndsAsUsualAndTheModuleUnloadsAfterw
   EXPECT_EQ(Components(), components);
   EXPECT_EQ(ArmedTimers(), 0);
   EXPECT_TRUE(module->Close());
+  // Kept mapped since the refused unload: a host that had closed it then kept the code alive.
+  EXPECT_TRUE(ModuleMapped());
   IdleFor(std::chrono::milliseconds(300));
 
   // A new load of the library runs again.
