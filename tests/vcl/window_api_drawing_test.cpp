@@ -42,7 +42,6 @@ class GridForm : public TForm {
     label->SetName(u"Label1");
     label->SetParent(this);
   }
-  ~GridForm() override { grid->SetDataSource(nullptr); }
 
   std::unique_ptr<data::TClientDataSet> employees = data::test::MakeEmployees();
   data::TDataSource source;
