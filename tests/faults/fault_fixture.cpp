@@ -156,7 +156,12 @@ RunEnd ModuleUser::Start(std::function<void()> fault, int at_progress) {
                   w.end.progress_seen = std::max(w.end.progress_seen, progress);
                   if (w.fault && progress >= w.at_progress) {
                     w.end.fault_injected = true;
-                    w.fault();
+                    // Inside the loop's C callback: nothing may unwind out of it.
+                    try {
+                      w.fault();
+                    } catch (const std::exception& error) {
+                      ADD_FAILURE() << "the fault could not be injected: " << error.what();
+                    }
                   }
                   w.busy = false;
                   w.last = Clock::now();
