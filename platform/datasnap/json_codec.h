@@ -3,11 +3,13 @@
 // client proxy and the server: tagged values <-> ole::Variant, parameters <-> data::TParam,
 // data packets <-> data::DataPacket, error bodies <-> exceptions.
 //
-// Decoding is strict: a body that is not JSON, a wrong tag, a wrong JSON type, an integer out
-// of its tag's range, a currency with more than four decimals, values nested deeper than
-// kMaxValueNesting or more elements than the limits below raise EProtocolError saying what and
-// where; no input makes it crash. Encoding raises EProtocolError for what JSON cannot carry
-// (a non-finite double) and for values past the same limits.
+// Decoding is strict: a body that is not JSON (invalid UTF-8 included), a member named twice
+// in one object, a wrong tag, a wrong JSON type, an integer out of its tag's range, a currency
+// with more than four decimals, values nested deeper than kMaxValueNesting or more elements
+// than the limits below raise EProtocolError saying what and where; no input makes it crash.
+// Members may come in any order. Bodies are read and written in one pass, without a JSON tree.
+// Encoding raises EProtocolError for what JSON cannot carry (a non-finite double) and for
+// values past the same limits.
 #include <cstddef>
 #include <exception>
 #include <span>

@@ -172,6 +172,9 @@ INSTANTIATE_TEST_SUITE_P(
             "repeatedFieldMember",
             R"({"fields":[{"name":"A","name":"B","dataType":"integer","size":0,"required":false}],"rows":[]})",
             "fields[0]: miembro repetido \"name\""},
+        BodyCase{"tooDeepInAnIgnoredMember",
+                 R"({"x":)" + std::string(100, '[') + std::string(100, ']') + R"(,"fields":[],"rows":[]})",
+                 "anidamiento de más de"},
         BodyCase{"repeatedUnknownMember", R"({"x":1,"fields":[],"x":2,"rows":[]})", "miembro repetido \"x\""},
         // An error body raises its exception even after a member that is out of protocol...
         BodyCase{"errorAfterBadMember",
@@ -243,6 +246,8 @@ TEST(ConnectCodec, TokenAndHealth) {
   EXPECT_EQ(request.progId, u"ZInsCalc.ZInsCalcDmr");
   EXPECT_EQ(request.classId, u"{1}");
   EXPECT_EQ(DecodeConnectAnswer(EncodeConnectAnswer("abc")), "abc");
+  // Text given as UTF-8 is escaped too, and bytes that are not UTF-8 never reach the wire.
+  EXPECT_EQ(EncodeConnectAnswer("a\"\xFF\n"), "{\"connection\":\"a\\\"\xEF\xBF\xBD\\n\"}");
   EXPECT_THAT(ErrorOf([] { DecodeConnectAnswer(R"({"connection":""})"); }),
               HasSubstr("testigo de conexión vacío"));
   const HealthAnswer health = DecodeHealthAnswer(EncodeHealthAnswer({"ok", "0.1.0", "sqlite"}));

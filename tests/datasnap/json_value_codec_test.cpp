@@ -91,6 +91,8 @@ TEST(ValueCodec, ReadsEveryEscapeAndMembersInEitherOrder) {
   EXPECT_EQ(back.AsString(), rtl::String(u"ñ𝄞\"\\/\b\f\n\r\t") + u'\0');
   EXPECT_TRUE(datasnap_test::SameVariant(DecodeValue(R"({"v":[{"v":5,"t":"i2"}],"t":"array"})"),
                                          ole::VarArrayOf({Variant(rtl::SmallInt{5})})));
+  // A member name may be escaped like any text.
+  EXPECT_EQ(DecodeValue(R"({"\u0074":"i4","v":1})").AsInteger(), 1);
   // Too small to tell from zero reads as zero, as any JSON reader does.
   EXPECT_EQ(DecodeValue(R"({"t":"r8","v":1e-400})").AsDouble(), 0.0);
 }
