@@ -280,6 +280,17 @@ async function main() {
     await valueIs(field, firstOfMonth);
     check(true, `leaving the date field makes it ${firstOfMonth}`);
 
+    // The calendar button's own modal form, closed without a pick: the date stays.
+    await named('ZsFecInic').click();
+    const calendar = named('FrmZsFecha');
+    await calendar.waitFor();
+    check(/^\d\d\/\d\d\/\d{4}$/.test(await calendar.locator('[data-name="edtFecha"]').inputValue()),
+      'the calendar opens as a modal dialog on a date');
+    await shot('1b-calendar');
+    await calendar.locator('[data-name="BitBtnCancelar"]').click();
+    await calendar.waitFor({ state: 'detached' });
+    check((await field.inputValue()) === firstOfMonth, 'a calendar closed without a pick leaves the date as it was');
+
     // The option on: one item per period, none chosen; the query refuses without a period.
     await named('ChkEvalDes').click();
     const combo = named('CmbSemestre');
