@@ -133,8 +133,9 @@ struct HttpAppServer::Impl {
   // was idle, or restarted) is sent once more on a new connection.
   std::string Post(const char* path, std::string body, Request kind) {
     httplib::Client& client = Repeatable(kind) ? pooled : single;
-    SetTimeout(client, options.connectTimeout,
-               kind == Request::Call || kind == Request::Read ? options.readTimeout : SessionTimeout());
+    const std::chrono::milliseconds readTimeout =
+        kind == Request::Call || kind == Request::Read ? options.readTimeout : SessionTimeout();
+    SetTimeout(client, options.connectTimeout, readTimeout);
     httplib::Request request;
     request.method = "POST";
     request.path = path;
@@ -165,8 +166,12 @@ struct HttpAppServer::Impl {
     httplib::Response response;
     httplib::Error error = httplib::Error::Success;
     const bool reused = Repeatable(kind) && client.is_socket_open();
+    const auto start = std::chrono::steady_clock::now();
     bool sent = client.send(request, response, error);
-    if (!sent && reused && !tooLarge && (error == httplib::Error::Read || error == httplib::Error::Write)) {
+    // A closed connection fails at once; a server that did not answer in time is not asked again.
+    const bool stale = reused && !tooLarge && std::chrono::steady_clock::now() - start < readTimeout &&
+                       (error == httplib::Error::Read || error == httplib::Error::Write);
+    if (!sent && stale) {
       received.clear();
       response = httplib::Response();
       error = httplib::Error::Success;

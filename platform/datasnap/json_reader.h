@@ -56,7 +56,8 @@ class Reader {
   void BeginArray();
   bool NextElement();
 
-  // Scalars; the caller has checked the kind with Peek.
+  // Scalars. A value of another kind is a fault of syntax: a caller that expects a kind checks
+  // Peek first, to say what it expected.
   void ReadString(rtl::String& out);
   void ReadUtf8(std::string& out);
   // The text as UTF-8, valid until the next ReadView on this reader.

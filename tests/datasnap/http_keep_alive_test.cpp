@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <thread>
 
 #include "ole/variant_test_support.h"
 #include "platform/datasnap/http_app_server.h"
@@ -105,6 +107,24 @@ TEST(HttpKeepAlive, AReadThatKeepsFailingIsTriedTwiceAtMost) {
   EXPECT_THAT(ErrorOf([&] { proxy.GetRecords(u"DtsPQbe", u"SELECT 1", data::TParams()); }),
               StartsWith("EOleException: Se perdió la conexión con el servidor de aplicaciones"));
   EXPECT_EQ(reads.load(), 3);
+}
+
+TEST(HttpKeepAlive, AReadThatTimesOutIsNotAskedAgain) {
+  std::atomic<int> reads{0};
+  ScriptedHttpServer server([&](const Seen& request) {
+    if (request.path == "/ds/v1/records" && reads++ > 0) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(400));
+      return Reply{true, ""};
+    }
+    return Answer(request);
+  });
+  HttpOptions options = Quick();
+  options.readTimeout = std::chrono::milliseconds(150);
+  HttpAppServer proxy(server.computerName(), kProgId, u"", options);
+  proxy.GetRecords(u"DtsPQbe", u"SELECT 1", data::TParams());
+  EXPECT_THAT(ErrorOf([&] { proxy.GetRecords(u"DtsPQbe", u"SELECT 1", data::TParams()); }),
+              StartsWith("EOleException: Se perdió la conexión con el servidor de aplicaciones"));
+  EXPECT_EQ(reads.load(), 2);
 }
 
 class NotRepeatable : public ::testing::TestWithParam<const char16_t*> {};
