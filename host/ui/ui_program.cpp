@@ -80,6 +80,11 @@ class StopSignals {
   std::thread thread_;
 };
 
+struct CloseOnExit {
+  WindowState& state;
+  ~CloseOnExit() { state.Close(); }
+};
+
 class UiProgram {
  public:
   UiProgram(const Settings& settings, std::ostream& out)
@@ -102,6 +107,8 @@ class UiProgram {
       state_.Close();
       ZwWake();
     });
+    // Whatever ends this scope, the page's waits end first, so that the server stops at once.
+    const CloseOnExit close_on_exit{state_};
     const int bound = server.Start(port);
     out_ << "Abra http://127.0.0.1:" << bound << "/?token=" << token_.text() << std::endl;
 

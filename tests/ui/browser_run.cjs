@@ -317,7 +317,7 @@ async function main() {
     check(await named('DBGFrm').locator('tbody tr').count() > 0, 'the grid shows rows');
 
     // The run: the start, and the information message while the worker already runs. The
-    // lock holds the worker at its first write until the user has the progress tab open.
+    // lock holds the worker at its next write until the user has the progress tab open.
     await named('BitBtnAcepta').click();
     await box.waitFor();
     const lock = holdWriteLock(database);
@@ -331,8 +331,9 @@ async function main() {
     await progressTab.click();
     const gauge = named('GgePorProc');
     await gauge.waitFor({ state: 'visible' });
-    await shot('3-during-progress-tab');
+    // Well within the run's 5 s wait for the database.
     lock.release();
+    await shot('3-during-progress-tab');
 
     // "Actualizar" once the server has written some progress: the gauge shows it.
     await until('the first progress of the run', () => registryProgress(database) > 0);
