@@ -86,8 +86,13 @@ void WebServer::Route() {
   });
 
   http_->Get("/", [this](const httplib::Request& req, httplib::Response& res) {
+    // The address the program printed: the token becomes a cookie and leaves the address bar.
+    if (req.has_param("token")) {
+      res.set_header("Set-Cookie", TokenCookie(token_));
+      res.set_redirect("/", 303);
+      return;
+    }
     const PageAsset& page = *FindPageAsset("/");
-    if (req.has_param("token")) res.set_header("Set-Cookie", TokenCookie(token_));
     res.set_header("Content-Security-Policy",
                    "default-src 'self'; object-src 'self'; frame-src 'self'; frame-ancestors 'self'");
     res.set_content(std::string(page.body), std::string(page.content_type));

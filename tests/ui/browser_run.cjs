@@ -237,6 +237,7 @@ async function main() {
       until(`the option at ${want}`, async () => (await named('ChkEvalDes').getAttribute('data-checked')) === want);
 
     await page.goto(address);
+    check(page.url() === `${base}/`, 'the token leaves the address bar for a cookie');
     await field.waitFor();
     const today = new Date();
     const year = today.getFullYear();
