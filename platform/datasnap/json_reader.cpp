@@ -306,6 +306,9 @@ std::string_view Reader::ReadView() {
 void Reader::ReadString(rtl::String& out) {
   if (Peek() != Kind::String) Fault("se esperaba un texto");
   out.clear();
+  // Room for the text up to the next quote: one allocation for nearly every text.
+  if (const auto close = text_.find('"', pos_ + 1); close != std::string_view::npos)
+    out.reserve(close - pos_ - 1);
   Utf16Sink sink{out};
   ScanString(sink);
 }
