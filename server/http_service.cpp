@@ -16,7 +16,10 @@ constexpr const char* kJson = "application/json";
 
 void Answer(httplib::Response& res, int status, std::string body) {
   res.status = status;
-  res.set_content(std::move(body), kJson);
+  // Moved in: set_content would copy a packet of a million rows.
+  res.body = std::move(body);
+  res.headers.erase("Content-Type");
+  res.set_header("Content-Type", kJson);
 }
 
 void AnswerError(httplib::Response& res, int status, const std::exception& error) {
@@ -163,7 +166,7 @@ HttpService::HttpService(AppServerCore& core, HttpServiceOptions options)
   impl_->http->set_tcp_nodelay(true);
   impl_->http->set_payload_max_length(o.max_body);
   impl_->http->set_keep_alive_timeout(o.keep_alive.count());
-  impl_->http->set_keep_alive_max_count(100);
+  impl_->http->set_keep_alive_max_count(o.keep_alive_max_requests);
   impl_->http->set_read_timeout(o.read_timeout.count(), 0);
   impl_->http->set_write_timeout(o.write_timeout.count(), 0);
   impl_->Routes();

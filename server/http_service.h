@@ -18,7 +18,10 @@ struct HttpServiceOptions {
   int port = 8211;                              // 0: any free port (see HttpService::port)
   std::size_t threads = 0;                      // 0: max(32, 4 x cores)
   std::size_t max_body = std::size_t{8} << 20;  // larger requests answer 413
+  // An idle kept-alive connection is closed after keep_alive, and any after this many requests,
+  // so no client holds a worker for long.
   std::chrono::seconds keep_alive{5};
+  std::size_t keep_alive_max_requests = 100;
   std::chrono::seconds read_timeout{30};
   std::chrono::seconds write_timeout{60};
   std::string tls_cert;  // both set: HTTPS
