@@ -305,6 +305,15 @@ const draw = {
         indicator.textContent = i === grid.current ? '\u25B6' : '';
         for (const cell of cells) tr.insertCell().textContent = cell;
       });
+      // The page gets the first rows only; the rest are counted.
+      if (grid.total > grid.rows.length) {
+        const more = body.insertRow();
+        more.className = 'more';
+        more.insertCell().className = 'indicator';
+        const cell = more.insertCell();
+        cell.colSpan = Math.max(1, grid.columns.length);
+        cell.textContent = `\u2026 ${grid.total - grid.rows.length} filas más`;
+      }
       el.textContent = '';
       el.append(table);
       el.scrollTop = scroll;
