@@ -405,6 +405,12 @@ async function main() {
   return 0;
 }
 
+for (const signal of ['SIGINT', 'SIGTERM', 'SIGHUP'])
+  process.on(signal, () => {
+    stopChildren();
+    process.exit(1);
+  });
+
 const timer = setTimeout(() => {
   console.error(`browser test: no end after ${LIMIT_MS / 1000} s`);
   stopChildren();
