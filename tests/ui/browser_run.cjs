@@ -46,6 +46,16 @@ function track(child) {
   children.push(child);
   return child;
 }
+// SIGTERM first, so that insignias ui unloads the module and removes its private folder.
+async function endChildren() {
+  const running = children.filter((child) => child.exitCode === null && child.signalCode === null);
+  for (const child of running) child.kill('SIGTERM');
+  const end = Date.now() + 5000;
+  while (Date.now() < end && running.some((child) => child.exitCode === null && child.signalCode === null))
+    await sleep(100);
+  stopChildren();
+}
+
 function stopChildren() {
   for (const child of children)
     if (child.exitCode === null && child.signalCode === null) {
@@ -418,14 +428,14 @@ const timer = setTimeout(() => {
 }, LIMIT_MS);
 
 main()
-  .then((status) => {
+  .then(async (status) => {
     clearTimeout(timer);
-    stopChildren();
+    await endChildren();
     process.exit(status);
   })
-  .catch((error) => {
+  .catch(async (error) => {
     clearTimeout(timer);
     console.error(error && error.stack ? error.stack : error);
-    stopChildren();
+    await endChildren();
     process.exit(1);
   });
