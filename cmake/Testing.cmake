@@ -5,11 +5,11 @@ find_package(GTest REQUIRED)
 include(GoogleTest)
 
 # Suites that drive threads: the worker and its message loop, the progress monitor, thread-bound
-# remote connections, the server, whole runs and their faults. Their tests also carry the label
-# "thread", and the target thread_suites builds them, so the thread-sanitizer tree builds and runs
-# only these.
+# remote connections, the server, whole runs, the browser host's shared state and faults met in a
+# run. Their tests also carry the label "thread", and the target thread_suites builds them, so the
+# thread-sanitizer tree builds and runs only these.
 set(INSIGNIAS_THREAD_SUITES rtl_tests vcl_tests run_tests datasnap_tests server_unit_tests server_tests
-    liquidation_tests run_launch_tests fault_matrix)
+    liquidation_tests run_launch_tests host_tests ui_host_tests fault_matrix)
 add_custom_target(thread_suites)
 
 function(insignias_add_test name)
