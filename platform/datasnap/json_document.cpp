@@ -30,6 +30,10 @@ void Malformed(const Path& at, std::string_view what) {
   throw EProtocolError(rtl::FromUtf8(message));
 }
 
+void MissingMember(const Path& at, const char* name) {
+  Malformed(at, std::string("falta el miembro \"") + name + "\"");
+}
+
 const char* KindName(Reader::Kind kind) noexcept {
   switch (kind) {
     case Reader::Kind::Object:

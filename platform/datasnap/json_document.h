@@ -41,6 +41,9 @@ inline constexpr Path kRoot{};
 // Raises EProtocolError "Mensaje mal formado: <place>: <what>".
 [[noreturn]] void Malformed(const Path& at, std::string_view what);
 
+// Raises "falta el miembro \"<name>\"" for the object at `at`.
+[[noreturn]] void MissingMember(const Path& at, const char* name);
+
 // "un objeto", "una lista", "un texto" ..., as faults name what arrived.
 const char* KindName(Reader::Kind kind) noexcept;
 // The next value must be of `kind`, or the fault says "se esperaba <expected> y llegó ...".
@@ -113,6 +116,16 @@ class Body {
   std::string_view text_;
   bool answer_;
 };
+
+// Reads the top-level object of an answer as ReadMembers does; a member "error" raises the
+// exception it names.
+template <typename OnMember>
+void ReadAnswerMembers(Reader& reader, const Body& body, OnMember&& onMember) {
+  ReadMembers(reader, kRoot, [&](std::string_view name) {
+    if (name == "error") body.RaiseError(reader);
+    return onMember(name);
+  });
+}
 
 // Raises the exception of the error object the reader is at ({"class": ..., "message": ...}).
 [[noreturn]] void RaiseErrorObject(Reader& reader, const Path& at);

@@ -15,10 +15,6 @@ using json::Writer;
 
 namespace {
 
-[[noreturn]] void Missing(const char* member) {
-  json::Malformed(kRoot, std::string("falta el miembro \"") + member + "\"");
-}
-
 void WriteArgs(Writer& w, std::span<const ole::Variant> args) {
   if (args.size() > kMaxArrayElements) throw EProtocolError(u"Valor no transmisible: demasiados argumentos");
   w.Key("args");
@@ -40,23 +36,13 @@ std::vector<ole::Variant> ReadArgs(Reader& r) {
   return out;
 }
 
-// Reads a top-level object: `onMember` as in json::ReadMembers; an answer's "error" member
-// raises its exception.
-template <typename OnMember>
-void ReadTop(Reader& r, const Body& body, bool answer, OnMember&& onMember) {
-  json::ReadMembers(r, kRoot, [&](std::string_view name) {
-    if (answer && name == "error") body.RaiseError(r);
-    return onMember(name);
-  });
-}
-
 // An answer with text members only (connect, health).
 template <std::size_t N>
 std::array<std::string, N> ReadTextAnswer(std::string_view text, const std::array<const char*, N>& names) {
   const Body body(text, true);
   return body.Decode([&](Reader& r) {
     std::array<std::optional<std::string>, N> found;
-    ReadTop(r, body, true, [&](std::string_view name) {
+    json::ReadAnswerMembers(r, body, [&](std::string_view name) {
       for (std::size_t i = 0; i < N; ++i)
         if (name == names[i]) {
           found[i] = json::ReadUtf8(r, kRoot.Member(names[i]));
@@ -66,7 +52,7 @@ std::array<std::string, N> ReadTextAnswer(std::string_view text, const std::arra
     });
     std::array<std::string, N> out;
     for (std::size_t i = 0; i < N; ++i) {
-      if (!found[i]) Missing(names[i]);
+      if (!found[i]) json::MissingMember(kRoot, names[i]);
       out[i] = std::move(*found[i]);
     }
     return out;
@@ -97,7 +83,7 @@ ConnectRequest DecodeConnectRequest(std::string_view text) {
   const Body body(text, false);
   return body.Decode([&](Reader& r) {
     std::optional<rtl::String> progId, classId;
-    ReadTop(r, body, false, [&](std::string_view name) {
+    json::ReadMembers(r, kRoot, [&](std::string_view name) {
       if (name == "progId")
         progId = json::ReadText(r, kRoot.Member("progId"));
       else if (name == "classId")
@@ -106,8 +92,8 @@ ConnectRequest DecodeConnectRequest(std::string_view text) {
         return false;
       return true;
     });
-    if (!progId) Missing("progId");
-    if (!classId) Missing("classId");
+    if (!progId) json::MissingMember(kRoot, "progId");
+    if (!classId) json::MissingMember(kRoot, "classId");
     return ConnectRequest{std::move(*progId), std::move(*classId)};
   });
 }
@@ -138,7 +124,7 @@ CallRequest DecodeCallRequest(std::string_view text) {
   return body.Decode([&](Reader& r) {
     CallRequest request;
     bool hasMethod = false, hasArgs = false;
-    ReadTop(r, body, false, [&](std::string_view name) {
+    json::ReadMembers(r, kRoot, [&](std::string_view name) {
       if (name == "method") {
         hasMethod = true;
         request.method = json::ReadText(r, kRoot.Member("method"));
@@ -151,8 +137,8 @@ CallRequest DecodeCallRequest(std::string_view text) {
       }
       return true;
     });
-    if (!hasMethod) Missing("method");
-    if (!hasArgs) Missing("args");
+    if (!hasMethod) json::MissingMember(kRoot, "method");
+    if (!hasArgs) json::MissingMember(kRoot, "args");
     return request;
   });
 }
@@ -170,7 +156,7 @@ CallAnswer DecodeCallAnswer(std::string_view text) {
   return body.Decode([&](Reader& r) {
     CallAnswer answer;
     bool hasResult = false, hasArgs = false;
-    ReadTop(r, body, true, [&](std::string_view name) {
+    json::ReadAnswerMembers(r, body, [&](std::string_view name) {
       if (name == "result") {
         hasResult = true;
         answer.result = json::ReadValue(r, kRoot.Member("result"));
@@ -182,8 +168,8 @@ CallAnswer DecodeCallAnswer(std::string_view text) {
       }
       return true;
     });
-    if (!hasResult) Missing("result");
-    if (!hasArgs) Missing("args");
+    if (!hasResult) json::MissingMember(kRoot, "result");
+    if (!hasArgs) json::MissingMember(kRoot, "args");
     return answer;
   });
 }
@@ -205,7 +191,7 @@ RecordsRequest DecodeRecordsRequest(std::string_view text) {
   return body.Decode([&](Reader& r) {
     RecordsRequest request;
     bool hasProvider = false, hasCommand = false, hasParams = false;
-    ReadTop(r, body, false, [&](std::string_view name) {
+    json::ReadMembers(r, kRoot, [&](std::string_view name) {
       if (name == "provider") {
         hasProvider = true;
         request.provider = json::ReadText(r, kRoot.Member("provider"));
@@ -221,9 +207,9 @@ RecordsRequest DecodeRecordsRequest(std::string_view text) {
       }
       return true;
     });
-    if (!hasProvider) Missing("provider");
-    if (!hasCommand) Missing("commandText");
-    if (!hasParams) Missing("params");
+    if (!hasProvider) json::MissingMember(kRoot, "provider");
+    if (!hasCommand) json::MissingMember(kRoot, "commandText");
+    if (!hasParams) json::MissingMember(kRoot, "params");
     return request;
   });
 }
@@ -244,7 +230,7 @@ std::string EncodeEmptyObject() { return "{}"; }
 
 void DecodeEmptyAnswer(std::string_view text) {
   const Body body(text, true);
-  body.Decode([&](Reader& r) { ReadTop(r, body, true, [](std::string_view) { return false; }); });
+  body.Decode([&](Reader& r) { json::ReadAnswerMembers(r, body, [](std::string_view) { return false; }); });
 }
 
 std::string EncodeHealthAnswer(const HealthAnswer& health) {

@@ -69,10 +69,6 @@ rtl::String NameValue(Reader& r, const Path& at) {
   return name;
 }
 
-[[noreturn]] void Missing(const Path& at, const char* member) {
-  Malformed(at, std::string("falta el miembro \"") + member + "\"");
-}
-
 void WriteParam(Writer& w, const data::TParam& p) {
   w.BeginObject();
   w.Key("dataType");
@@ -106,10 +102,10 @@ void ReadParam(Reader& r, const Path& here, data::TParams& out) {
     }
     return true;
   });
-  if (!name) Missing(here, "name");
-  if (!dataType) Missing(here, "dataType");
-  if (!paramType) Missing(here, "paramType");
-  if (!value) Missing(here, "value");
+  if (!name) MissingMember(here, "name");
+  if (!dataType) MissingMember(here, "dataType");
+  if (!paramType) MissingMember(here, "paramType");
+  if (!value) MissingMember(here, "value");
   data::TParam& param = out.CreateParam(*dataType, *name, *paramType);
   // The declared type travels as it was: a value must not replace it.
   param.SetValue(*value);
@@ -157,10 +153,10 @@ void ReadField(Reader& r, const Path& here, data::TFieldDefs& out) {
     }
     return true;
   });
-  if (!name) Missing(here, "name");
-  if (!dataType) Missing(here, "dataType");
-  if (!size) Missing(here, "size");
-  if (!required) Missing(here, "required");
+  if (!name) MissingMember(here, "name");
+  if (!dataType) MissingMember(here, "dataType");
+  if (!size) MissingMember(here, "size");
+  if (!required) MissingMember(here, "required");
   out.Add(std::move(*name), *dataType, *size, *required).SetReadOnly(readOnly);
 }
 
@@ -248,7 +244,7 @@ data::DataPacket ReadPacket(Reader& r, const Body& body) {
   bool hasFields = false, hasRows = false;
   std::string_view deferredRows;  // "rows" written before "fields"
   const Path rowsAt = kRoot.Member("rows");
-  ReadMembers(r, kRoot, [&](std::string_view member) {
+  ReadAnswerMembers(r, body, [&](std::string_view member) {
     if (member == "fields") {
       hasFields = true;
       ReadFields(r, kRoot.Member("fields"), packet.fieldDefs);
@@ -258,15 +254,13 @@ data::DataPacket ReadPacket(Reader& r, const Body& body) {
         ReadRows(r, rowsAt, static_cast<std::size_t>(packet.fieldDefs.Count()), packet.rows);
       else
         deferredRows = r.SkipValue();
-    } else if (member == "error") {
-      body.RaiseError(r);
     } else {
       return false;
     }
     return true;
   });
-  if (!hasFields) Missing(kRoot, "fields");
-  if (!hasRows) Missing(kRoot, "rows");
+  if (!hasFields) MissingMember(kRoot, "fields");
+  if (!hasRows) MissingMember(kRoot, "rows");
   if (!deferredRows.empty()) {
     Reader part = r.Part(deferredRows);
     ReadRows(part, rowsAt, static_cast<std::size_t>(packet.fieldDefs.Count()), packet.rows);

@@ -274,12 +274,12 @@ ole::Variant Read(Reader& r, const Path& at, int level) {
   Require(r, Reader::Kind::Object, at);
   r.BeginObject();
   std::string_view name;
-  if (!r.NextMember(name)) Malformed(at, "falta el miembro \"t\"");
+  if (!r.NextMember(name)) MissingMember(at, "t");
   std::string tagText;
   std::string_view deferred;
   if (name == "v") {
     deferred = r.SkipValue();
-    if (!r.NextMember(name)) Malformed(at, "falta el miembro \"t\"");
+    if (!r.NextMember(name)) MissingMember(at, "t");
   }
   if (name != "t") Surplus(at, name);
   Require(r, Reader::Kind::String, at.Member("t"));
@@ -289,7 +289,7 @@ ole::Variant Read(Reader& r, const Path& at, int level) {
   if (deferred.empty()) {
     if (!r.NextMember(name)) {
       if (bare) return tag == Tag::Null ? ole::Variant::Null() : ole::Variant();
-      Malformed(at, "falta el miembro \"v\"");
+      MissingMember(at, "v");
     }
     if (name != "v") Surplus(at, name);
     ole::Variant result = Payload(r, tag, tagText, at, level);

@@ -82,12 +82,8 @@ void RaiseRemoteError(std::string_view className, const rtl::String& message) {
 
 void RaiseIfErrorBody(std::string_view text) {
   const json::Body body(text, true);
-  body.Decode([&](json::Reader& r) {
-    json::ReadMembers(r, json::kRoot, [&](std::string_view name) {
-      if (name == "error") body.RaiseError(r);
-      return false;
-    });
-  });
+  body.Decode(
+      [&](json::Reader& r) { json::ReadAnswerMembers(r, body, [](std::string_view) { return false; }); });
 }
 
 namespace json {
@@ -104,8 +100,8 @@ void RaiseErrorObject(Reader& reader, const Path& at) {
       return false;
     return true;
   });
-  if (!className) Malformed(at, "falta el miembro \"class\"");
-  if (!message) Malformed(at, "falta el miembro \"message\"");
+  if (!className) MissingMember(at, "class");
+  if (!message) MissingMember(at, "message");
   RaiseRemoteError(*className, *message);
 }
 
