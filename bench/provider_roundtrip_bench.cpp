@@ -165,6 +165,8 @@ void OverHttp(benchmark::State& state, int employees) {
     benchmark::DoNotOptimize(rows);
   }
   state.counters["rows"] = static_cast<double>(rows);
+  // The goal is set for the form's employee list of a thousand.
+  if (employees >= 1000) state.counters["goal_max_ratio"] = 2.0;
 }
 
 // The employee query's answer, made here: codes, names and surnames of `rows` employees.
