@@ -38,11 +38,12 @@ class PLATFORM_API HttpAppServer final : public IAppServer {
 
   // Reads (GetRecords, and the methods Progreso, BuscarFechaServidor and DiviPol) reuse one
   // kept-alive connection; when it turns out closed (an idle connection the server dropped, a
-  // restarted server) the read is sent once more on a new connection. Every other call gets a
-  // connection of its own and is sent once, never repeated: a connection lost or a server gone
-  // during it raises EOleException "Se perdió la conexión con el servidor de aplicaciones
-  // host:port: ...", whether or not the server did the work. A token the server no longer
-  // knows (HTTP 401) raises EOleException saying the server refused the connection.
+  // restarted server) the read is sent once more on a new connection, but not when the answer
+  // was only late (the read timeout passed). Every other call gets a connection of its own and
+  // is sent once, never repeated: a connection lost or a server gone during it raises EOleException "Se
+  // perdió la conexión con el servidor de aplicaciones host:port: ...", whether or not the server did the
+  // work. A token the server no longer knows (HTTP 401) raises EOleException saying the server refused the
+  // connection.
   ole::Variant Invoke(const rtl::String& method, std::span<ole::Variant> args) override;
   data::DataPacket GetRecords(const rtl::String& provider, const rtl::String& commandText,
                               const data::TParams& params) override;
