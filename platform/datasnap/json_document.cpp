@@ -52,10 +52,8 @@ const char* KindName(Reader::Kind kind) noexcept {
   return "null";
 }
 
-void Require(Reader& reader, Reader::Kind kind, const Path& at) {
-  const Reader::Kind found = reader.Peek();
-  if (found != kind)
-    Malformed(at, std::string("se esperaba ") + KindName(kind) + " y llegó " + KindName(found));
+void WrongKind(Reader::Kind expected, Reader::Kind found, const Path& at) {
+  Malformed(at, std::string("se esperaba ") + KindName(expected) + " y llegó " + KindName(found));
 }
 
 bool SeenNames::Add(std::string_view name) {

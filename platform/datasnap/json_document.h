@@ -47,7 +47,10 @@ inline constexpr Path kRoot{};
 // "un objeto", "una lista", "un texto" ..., as faults name what arrived.
 const char* KindName(Reader::Kind kind) noexcept;
 // The next value must be of `kind`, or the fault says "se esperaba <expected> y llegó ...".
-void Require(Reader& reader, Reader::Kind kind, const Path& at);
+[[noreturn]] void WrongKind(Reader::Kind expected, Reader::Kind found, const Path& at);
+inline void Require(Reader& reader, Reader::Kind kind, const Path& at) {
+  if (const Reader::Kind found = reader.Peek(); found != kind) WrongKind(kind, found, at);
+}
 
 // Member names seen in one object: a name twice is a fault, never "the last one wins".
 class SeenNames {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <nlohmann/json.hpp>
 
 namespace datasnap::json {
@@ -194,9 +195,18 @@ void Writer::Integer(std::int64_t value) {
 
 void Writer::Real(double value) {
   Separate();
-  // nlohmann's shortest round-trip form, the one every peer of this protocol already reads.
   char* p = Room(64);
-  cur_ = nlohmann::detail::to_chars(p, p + 64, value);
+  if (value != 0 && std::fabs(value) < 1e15 && value == std::trunc(value)) {
+    // Whole numbers (codes, days) are most of them: the same text, "1001.0", without the search
+    // for the shortest digits.
+    p = std::to_chars(p, p + 24, static_cast<std::int64_t>(value)).ptr;
+    *p++ = '.';
+    *p++ = '0';
+    cur_ = p;
+  } else {
+    // nlohmann's shortest round-trip form, the one every peer of this protocol already reads.
+    cur_ = nlohmann::detail::to_chars(p, p + 64, value);
+  }
   needComma_ = true;
 }
 

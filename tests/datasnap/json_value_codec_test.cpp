@@ -57,6 +57,22 @@ INSTANTIATE_TEST_SUITE_P(
         TagCase{"emptyArray", ole::VarArrayOf(std::vector<Variant>{}), R"({"t":"array","v":[]})"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+TEST(ValueCodec, DoublesAreWrittenInTheirShortestForm) {
+  const std::pair<double, const char*> cases[] = {{3.0, "3.0"},
+                                                  {-0.0, "-0.0"},
+                                                  {0.0, "0.0"},
+                                                  {1001.0, "1001.0"},
+                                                  {-45291.0, "-45291.0"},
+                                                  {999999999999999.0, "999999999999999.0"},
+                                                  {1e15, "1e+15"},
+                                                  {0.1, "0.1"},
+                                                  {45291.5, "45291.5"},
+                                                  {1e-05, "1e-05"},
+                                                  {1.7976931348623157e308, "1.7976931348623157e+308"}};
+  for (const auto& [d, text] : cases)
+    EXPECT_EQ(EncodeValue(Variant(d)), std::string(R"({"t":"r8","v":)") + text + "}") << text;
+}
+
 TEST(ValueCodec, DoublesRoundTripBitForBit) {
   for (double d : {1.0 / 3.0, -0.0, 5e-324, 1.7976931348623157e308, 45356.588299})
     EXPECT_EQ(DecodeValue(EncodeValue(Variant(d))).AsDouble(), d);
