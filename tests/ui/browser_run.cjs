@@ -22,7 +22,7 @@ const server = path.resolve(option('server'));
 const work = path.resolve(option('work'));
 
 // Enough employees for a run that lasts while the user watches it.
-const EMPLOYEES = 40000;
+const EMPLOYEES = 3000;
 const PASSWORD = 'clave-de-prueba-ui';
 const LIMIT_MS = 170000;
 
@@ -129,25 +129,13 @@ function startUi(database, env) {
   return { ui, url, exited };
 }
 
-// Holds the database's write lock while the user looks at a run in progress: the run waits at
-// its next commit (well within its busy timeout) and resumes when the lock goes.
-function holdWriteLock(database) {
-  const sqlite = track(spawn('sqlite3', [database], { stdio: ['pipe', 'pipe', 'inherit'] }));
-  sqlite.stdin.write('.timeout 10000\nBEGIN IMMEDIATE;\nSELECT \'locked\';\n');
-  const locked = new Promise((resolve, reject) => {
-    let out = '';
-    sqlite.stdout.on('data', (d) => {
-      out += d;
-      if (out.includes('locked')) resolve();
-    });
-    sqlite.on('exit', () => reject(new Error('sqlite3 ended before it held the lock')));
-  });
-  return {
-    locked,
-    release() {
-      sqlite.stdin.end('COMMIT;\n');
-    },
-  };
+// Each result row costs the database a few milliseconds more, so that a run of the demo lasts
+// a few seconds in every build and its progress can be watched.
+function slowDownEveryResult(database) {
+  execFileSync('sqlite3', [database,
+    'CREATE TABLE RUN_PAUSA (N INTEGER);' +
+    'WITH RECURSIVE C(N) AS (SELECT 1 UNION ALL SELECT N + 1 FROM C WHERE N < 400) INSERT INTO RUN_PAUSA SELECT N FROM C;' +
+    'CREATE TRIGGER RUN_PAUSA_LIQIN AFTER INSERT ON BP_LIQIN BEGIN SELECT COUNT(*) FROM RUN_PAUSA A, RUN_PAUSA B; END;']);
 }
 
 // The position the run's registry row shows, read beside the program.
@@ -176,6 +164,7 @@ async function main() {
     INSIGNIAS_PASSWORD: PASSWORD,
   };
   execFileSync(server, ['--init-demo', String(EMPLOYEES), '--database', database], { env, stdio: 'inherit' });
+  slowDownEveryResult(database);
 
   const { url, exited } = startUi(database, env);
   const { url: address, port, token } = await url;
@@ -327,12 +316,9 @@ async function main() {
     check(Number(await named('DBGFrm').getAttribute('data-rows')) === count, 'the grid holds the same rows');
     check(await named('DBGFrm').locator('tbody tr').count() > 0, 'the grid shows rows');
 
-    // The run: the start, and the information message while the worker already runs. The
-    // lock holds the worker at its next write until the user has the progress tab open.
+    // The run: the start, and the information message while the worker already runs.
     await named('BitBtnAcepta').click();
     await box.waitFor();
-    const lock = holdWriteLock(database);
-    await lock.locked;
     await message('Podrá consultar el estado del proceso en la pestaña "Estadísticas del Proceso".\n' +
       'Una vez terminado el proceso se indicará la finalización del mismo.');
     check((await box.locator('.title').textContent()) === 'Liquidación Insignias', 'the run messages\' caption');
@@ -342,16 +328,13 @@ async function main() {
     await progressTab.click();
     const gauge = named('GgePorProc');
     await gauge.waitFor({ state: 'visible' });
-    // Well within the run's 5 s wait for the database.
-    lock.release();
     await shot('3-during-progress-tab');
 
-    // "Actualizar" once the server has written some progress: the gauge shows it.
-    await until('the first progress of the run', () => registryProgress(database) > 0);
+    // "Actualizar" once the server has written a few percent of the run: the gauge shows it.
+    await until('the first progress of the run', () => registryProgress(database) >= count / 50);
     await named('BitBtnActualizar').click();
     const item = named('LblItemActual');
-    await until('the gauge to move', async () =>
-      Number(await gauge.getAttribute('data-percent')) > 0 || (await box.isVisible()));
+    await until('the gauge to move', async () => Number(await gauge.getAttribute('data-percent')) > 0);
     const during = Number(await gauge.getAttribute('data-percent'));
     const fill = await gauge.locator('.fill').evaluate((el) => getComputedStyle(el).backgroundColor);
     const position = await item.textContent();
