@@ -1,6 +1,7 @@
 #include "platform/datasnap/json_reader.h"
 
 #include "platform/datasnap/json_codec.h"
+#include "platform/datasnap/utf8_sequence.h"
 #include "platform/rtl/utf.h"
 
 namespace datasnap::json {
@@ -15,8 +16,6 @@ int HexDigit(char c) noexcept {
   if (c >= 'A' && c <= 'F') return c - 'A' + 10;
   return -1;
 }
-
-bool IsContinuation(unsigned char c) noexcept { return (c & 0xC0) == 0x80; }
 
 // Receives a string's content as runs of plain ASCII and single code points.
 struct Utf16Sink {
@@ -247,33 +246,9 @@ void Reader::ScanString(Sink& sink) {
       continue;
     }
     // A multi-byte UTF-8 sequence, in the ranges of RFC 3629 only.
-    std::size_t length = 0;
     char32_t cp = 0;
-    unsigned char low = 0x80, high = 0xBF;  // bounds of the second byte
-    if (c >= 0xC2 && c <= 0xDF) {
-      length = 2;
-      cp = c & 0x1F;
-    } else if (c >= 0xE0 && c <= 0xEF) {
-      length = 3;
-      cp = c & 0x0F;
-      if (c == 0xE0) low = 0xA0;
-      if (c == 0xED) high = 0x9F;
-    } else if (c >= 0xF0 && c <= 0xF4) {
-      length = 4;
-      cp = c & 0x07;
-      if (c == 0xF0) low = 0x90;
-      if (c == 0xF4) high = 0x8F;
-    } else {
-      Fault("UTF-8 no válido");
-    }
-    if (pos_ + length > size) Fault("UTF-8 no válido");
-    const unsigned char second = byteAt(pos_ + 1);
-    if (second < low || second > high) Fault("UTF-8 no válido");
-    for (std::size_t k = 1; k < length; ++k) {
-      const unsigned char b = byteAt(pos_ + k);
-      if (!IsContinuation(b)) Fault("UTF-8 no válido");
-      cp = (cp << 6) | (b & 0x3F);
-    }
+    const std::size_t length = DecodeUtf8(text_, pos_, cp);
+    if (length == 0) Fault("UTF-8 no válido");
     sink.Sequence(text_.substr(pos_, length), cp);
     pos_ += length;
   }
