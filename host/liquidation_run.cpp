@@ -12,6 +12,7 @@
 #include "host/module_library.h"
 #include "host/program_paths.h"
 #include "host/progress_view.h"
+#include "host/session_settings.h"
 #include "platform/rtl/utf.h"
 
 namespace host {
@@ -41,7 +42,7 @@ class Run {
     presenter_.on_box = [this](const ShownBox& box) { OnBox(box); };
     presenter_.on_preview = [this](void* report) { ExportReport(report); };
 
-    const ZwHwnd window = module.Load(SessionOf(password));
+    const ZwHwnd window = module.Load(SessionFor(settings_, password));
     if (window == 0) throw Refused(Reason("el módulo no se pudo cargar"));
     FormWindow form(window);
     ZwSetBounds(window, 0, 0, 800, 600);
@@ -70,17 +71,6 @@ class Run {
   }
 
  private:
-  Session SessionOf(const std::string& password) const {
-    Session s;
-    s.protocol = settings_.protocol;
-    s.alias = settings_.alias;
-    s.server = settings_.protocol == "DCOM" ? settings_.server : settings_.database;
-    s.user = settings_.user;
-    s.password = password;
-    s.company = settings_.company;
-    return s;
-  }
-
   void ChoosePeriod(const FormWindow& form, int period) {
     if (!form.Checked(u"ChkEvalDes")) Step(form.Click(u"ChkEvalDes"), "la opción de evaluación");
     if (!form.Checked(u"ChkEvalDes")) throw Refused(Reason("la opción de evaluación no se pudo activar"));

@@ -11,6 +11,7 @@
 
 #include "host/module_library.h"
 #include "host/program_paths.h"
+#include "host/session_settings.h"
 #include "host/ui/access_token.h"
 #include "host/ui/browser_presenter.h"
 #include "host/ui/user_actions.h"
@@ -96,7 +97,7 @@ class UiProgram {
   void Run(const std::string& password, int port) {
     ModuleLibrary module(settings_.module.empty() ? FindShippedFile("libCInsCalc.so").string()
                                                   : settings_.module);
-    window_ = module.Load(SessionOf(password));
+    window_ = module.Load(SessionFor(settings_, password));
     if (window_ == 0) {
       const std::string reason = state_.LastError();
       throw std::runtime_error(reason.empty() ? "el módulo no se pudo cargar" : reason);
@@ -132,17 +133,6 @@ class UiProgram {
   WindowState& state() { return state_; }
 
  private:
-  Session SessionOf(const std::string& password) const {
-    Session s;
-    s.protocol = settings_.protocol;
-    s.alias = settings_.alias;
-    s.server = settings_.protocol == "DCOM" ? settings_.server : settings_.database;
-    s.user = settings_.user;
-    s.password = password;
-    s.company = settings_.company;
-    return s;
-  }
-
   // Requires: the UI thread.
   void Publish() {
     if (window_ == 0) return;
