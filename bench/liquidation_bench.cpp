@@ -112,6 +112,8 @@ void Liquidation(benchmark::State& state, const std::string& driver, int employe
   }
   state.counters["employees_per_second"] = benchmark::Counter(
       static_cast<double>(employees) * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+  // Employee by employee may cost at most three times the one set-based statement, at every size.
+  state.counters["goal_max_ratio"] = 3.0;
 }
 
 void SetBased(benchmark::State& state, const std::string& driver, int employees) {
