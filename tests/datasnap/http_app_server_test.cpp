@@ -2,8 +2,6 @@
 // limits and timeouts, and a server that dies in the middle of a call.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <future>
@@ -16,6 +14,7 @@
 #include "platform/datasnap/http_app_server.h"
 #include "platform/datasnap/json_codec.h"
 #include "scoped_env.h"
+#include "support/free_port.h"
 #include "test_http_server.h"
 
 namespace datasnap {
@@ -69,20 +68,8 @@ TEST(HttpAppServer, AnUnknownTokenIsARefusedConnection) {
               HasSubstr("rechazó la conexión"));
 }
 
-int FreePort() {
-  const int fd = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-  socklen_t size = sizeof address;
-  getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size);
-  close(fd);
-  return ntohs(address.sin_port);
-}
-
 TEST(HttpAppServer, NoServerListeningIsAClearError) {
-  const std::string name = "127.0.0.1:" + std::to_string(FreePort());
+  const std::string name = "127.0.0.1:" + std::to_string(test_support::FreeLoopbackPort());
   EXPECT_EQ(ErrorOf([&] { HttpAppServer(rtl::FromUtf8(name), kProgId, u"", Quick()); }),
             "EOleException: No se pudo conectar con el servidor de aplicaciones " + name +
                 ": no se pudo abrir la conexión");

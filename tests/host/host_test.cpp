@@ -1,8 +1,6 @@
 // insignias as a user and a script run it: separate processes, real databases, the exit status
 // and what is printed.
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -16,6 +14,7 @@
 
 #include "platform/dac/open.h"
 #include "program_run.h"
+#include "support/free_port.h"
 #include "support/pg_cluster.h"
 
 namespace {
@@ -74,19 +73,6 @@ int64_t Count(dac::Connection& db, const std::string& sql) {
   auto statement = db.prepare(sql);
   EXPECT_EQ(statement->step(), dac::StepResult::Row);
   return statement->value(0).as_integer();
-}
-
-// A loopback port that nothing listens on.
-int ClosedPort() {
-  const int fd = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-  socklen_t size = sizeof address;
-  getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size);
-  close(fd);
-  return ntohs(address.sin_port);
 }
 
 // postgresql:// URI of the test cluster's key=value connection string.
@@ -297,7 +283,7 @@ TEST_F(HostFailures, EachEndsWithTheModulesMessageAndWritesNothing) {
     std::string message;
     fs::path database;
   };
-  const std::string closed = "127.0.0.1:" + std::to_string(ClosedPort());
+  const std::string closed = "127.0.0.1:" + std::to_string(test_support::FreeLoopbackPort());
   std::vector<Case> cases{
       {"wrong password", Local(Database()), "otra-clave", "Usuario o contraseña incorrectos", Database()},
       {"server not running",

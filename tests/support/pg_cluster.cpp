@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "platform/dac/open.h"
+#include "support/free_port.h"
 
 namespace test_support {
 namespace fs = std::filesystem;
@@ -200,21 +201,6 @@ fs::path DataTemplate(const fs::path& bin, const Account& account) {
   fs::rename(work / "data", target);
   fs::remove_all(work);
   return target;
-}
-
-int FreeLoopbackPort() {
-  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t len = sizeof addr;
-  if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
-      ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len) != 0) {
-    if (fd >= 0) ::close(fd);
-    Fail("no free loopback port");
-  }
-  ::close(fd);
-  return ntohs(addr.sin_port);
 }
 
 struct PgConnDeleter {
