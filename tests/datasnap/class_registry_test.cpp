@@ -9,7 +9,7 @@
 #include "ole/variant_test_support.h"
 #include "platform/datasnap/class_registry.h"
 #include "platform/datasnap/late_bound_call.h"
-#include "scoped_env.h"
+#include "support/scoped_env.h"
 
 namespace datasnap {
 namespace {
@@ -71,7 +71,7 @@ TEST(ClassRegistry, UnknownClassIsNamedInTheError) {
 }
 
 TEST(ClassRegistry, ServerLibraryBesideThePlatformServesItsProgId) {
-  const datasnap_test::ScopedEnv noSetting("INSIGNIAS_SERVER_PATH", nullptr);
+  const test_support::ScopedEnv noSetting("INSIGNIAS_SERVER_PATH", nullptr);
   EXPECT_TRUE(std::filesystem::equivalent(ClassRegistry::ServerLibraryFolder(), INSIGNIAS_BINARY_DIR "/bin"));
   for (rtl::StringView cls : {rtl::StringView(kEchoClassId), rtl::StringView()}) {
     auto object = ClassRegistry::CreateInProcessObject(kEchoProgId, cls);
@@ -87,12 +87,12 @@ TEST(ClassRegistry, FolderSettingReplacesTheDefaultFolder) {
   const std::filesystem::path empty = std::filesystem::temp_directory_path() / "datasnap_no_servers";
   std::filesystem::create_directories(empty);
   {
-    const datasnap_test::ScopedEnv setting("INSIGNIAS_SERVER_PATH", empty.c_str());
+    const test_support::ScopedEnv setting("INSIGNIAS_SERVER_PATH", empty.c_str());
     EXPECT_EQ(ErrorOf([] { ClassRegistry::CreateInProcessObject(kEchoProgId, u""); }),
               "EOleException: Clase no registrada: ZInsTest.Echo");
   }
   {
-    const datasnap_test::ScopedEnv setting("INSIGNIAS_SERVER_PATH", INSIGNIAS_BINARY_DIR "/bin");
+    const test_support::ScopedEnv setting("INSIGNIAS_SERVER_PATH", INSIGNIAS_BINARY_DIR "/bin");
     EXPECT_NO_THROW(ClassRegistry::CreateInProcessObject(kEchoProgId, u""));
   }
   std::filesystem::remove_all(empty);

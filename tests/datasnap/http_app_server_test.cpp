@@ -13,8 +13,8 @@
 #include "platform/datasnap/dcom_connection.h"
 #include "platform/datasnap/http_app_server.h"
 #include "platform/datasnap/json_codec.h"
-#include "scoped_env.h"
 #include "support/free_port.h"
+#include "support/scoped_env.h"
 #include "test_http_server.h"
 
 namespace datasnap {
@@ -165,8 +165,8 @@ TEST(HttpAppServer, AnAnswerLaterThanTheReadTimeoutIsALostConnection) {
 
 TEST(HttpAppServer, SettingsComeFromTheEnvironment) {
   {
-    const datasnap_test::ScopedEnv read("INSIGNIAS_SERVER_READ_TIMEOUT", "0.25");
-    const datasnap_test::ScopedEnv connect("INSIGNIAS_SERVER_CONNECT_TIMEOUT", nullptr);
+    const test_support::ScopedEnv read("INSIGNIAS_SERVER_READ_TIMEOUT", "0.25");
+    const test_support::ScopedEnv connect("INSIGNIAS_SERVER_CONNECT_TIMEOUT", nullptr);
     const HttpOptions options = HttpOptions::FromEnvironment();
     EXPECT_EQ(options.readTimeout, std::chrono::milliseconds(250));
     EXPECT_EQ(options.connectTimeout, std::chrono::seconds(5));
@@ -174,7 +174,7 @@ TEST(HttpAppServer, SettingsComeFromTheEnvironment) {
   const HttpOptions defaults = HttpOptions::FromEnvironment();
   EXPECT_EQ(defaults.readTimeout, std::chrono::hours(24));
   for (const char* bad : {"abc", "0", "-1", "5s"}) {
-    const datasnap_test::ScopedEnv read("INSIGNIAS_SERVER_CONNECT_TIMEOUT", bad);
+    const test_support::ScopedEnv read("INSIGNIAS_SERVER_CONNECT_TIMEOUT", bad);
     EXPECT_EQ(
         ErrorOf([] { HttpOptions::FromEnvironment(); }),
         std::string("EOleException: Valor no válido para INSIGNIAS_SERVER_CONNECT_TIMEOUT: \"") + bad + "\"");

@@ -16,6 +16,7 @@
 #include "platform/rtl/exceptions.h"
 #include "platform/rtl/utf.h"
 #include "support/pg_cluster.h"
+#include "support/scoped_env.h"
 #include "support/sqlite_temp_file.h"
 
 using ::testing::HasSubstr;
@@ -32,29 +33,7 @@ std::string What(const std::function<void()>& action) {
   return "(nothing raised)";
 }
 
-// Sets an environment variable for one test and puts back what was there.
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, const char* value) : name_(name) {
-    if (const char* old = std::getenv(name)) old_ = old;
-    if (value)
-      setenv(name, value, 1);
-    else
-      unsetenv(name);
-  }
-  ~ScopedEnv() {
-    if (old_)
-      setenv(name_, old_->c_str(), 1);
-    else
-      unsetenv(name_);
-  }
-  ScopedEnv(const ScopedEnv&) = delete;
-  ScopedEnv& operator=(const ScopedEnv&) = delete;
-
- private:
-  const char* name_;
-  std::optional<std::string> old_;
-};
+using test_support::ScopedEnv;
 
 class ConnectionDefinitions : public ::testing::Test {
  protected:
