@@ -21,6 +21,7 @@
 #include "fault_fixture.h"
 #include "program_run.h"
 #include "server_process.h"
+#include "support/file_text.h"
 
 namespace faults {
 namespace {
@@ -33,12 +34,7 @@ fs::path MakeTempFolder(const std::string& prefix) {
   return pattern;
 }
 
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+using test_support::ReadFile;
 
 // A tmpfs of a few pages on a new temp folder, unmounted and removed at the end.
 class TinyFilesystem {

@@ -14,6 +14,7 @@
 
 #include "platform/dac/open.h"
 #include "program_run.h"
+#include "support/file_text.h"
 #include "support/free_port.h"
 #include "support/pg_cluster.h"
 
@@ -54,12 +55,7 @@ std::string Today() {
   return text;
 }
 
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+using test_support::ReadFile;
 
 std::vector<fs::path> ReportPaths(const std::string& out) {
   std::vector<fs::path> paths;

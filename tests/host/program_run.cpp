@@ -1,4 +1,5 @@
 #include "program_run.h"
+#include "support/file_text.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -18,12 +19,7 @@ extern char** environ;
 namespace host_test {
 namespace {
 
-std::string ReadAll(const std::filesystem::path& path) {
-  std::ifstream in(path);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+using test_support::ReadFile;
 
 std::vector<char*> Pointers(std::vector<std::string>& texts) {
   std::vector<char*> pointers;
@@ -112,8 +108,8 @@ std::optional<std::string> ProgramRun::WaitForOutput(const std::string& pattern,
   return std::nullopt;
 }
 
-std::string ProgramRun::Output() const { return ReadAll(folder_ / "stdout"); }
-std::string ProgramRun::Errors() const { return ReadAll(folder_ / "stderr"); }
+std::string ProgramRun::Output() const { return ReadFile(folder_ / "stdout"); }
+std::string ProgramRun::Errors() const { return ReadFile(folder_ / "stderr"); }
 
 Finished RunToEnd(const std::filesystem::path& program, const std::vector<std::string>& arguments,
                   const std::map<std::string, std::string>& environment) {

@@ -15,6 +15,7 @@
 #include "platform/report/simple_text_export.h"
 #include "platform/rtl/exceptions.h"
 #include "remote_fixture.h"
+#include "support/file_text.h"
 
 namespace library_remote_test {
 namespace {
@@ -22,12 +23,7 @@ namespace {
 using ::testing::HasSubstr;
 using ::testing::Not;
 
-std::string ReadFile(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+using test_support::ReadFile;
 
 // Saves what it is shown as PDF and as text, and keeps the text of every page.
 class SavingPreview final : public report::PreviewPresenter {

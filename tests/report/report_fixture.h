@@ -20,6 +20,7 @@
 #include "platform/report/report.h"
 #include "platform/report/simple_text_export.h"
 #include "platform/rtl/utf.h"
+#include "support/file_text.h"
 
 namespace report::test {
 
@@ -158,12 +159,7 @@ inline const Word* FindWord(const std::vector<Word>& words, const std::string& t
   return nullptr;
 }
 
-inline std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream out;
-  out << in.rdbuf();
-  return out.str();
-}
+using test_support::ReadFile;
 
 constexpr double kPointsPerMm = 72.0 / 25.4;
 

@@ -1,4 +1,5 @@
 #include "server_process.h"
+#include "support/file_text.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -19,12 +20,7 @@ extern char** environ;
 namespace run_test {
 namespace {
 
-std::string ReadAll(const std::filesystem::path& path) {
-  std::ifstream in(path);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+using test_support::ReadFile;
 
 }  // namespace
 
@@ -53,7 +49,7 @@ ServerProcess::ServerProcess(const std::string& database, int port) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
   while (std::chrono::steady_clock::now() < deadline) {
     std::smatch match;
-    const std::string text = ReadAll(out);
+    const std::string text = ReadFile(out);
     if (std::regex_search(text, match, listening)) {
       port_ = std::stoi(match[1]);
       return;
@@ -61,13 +57,13 @@ ServerProcess::ServerProcess(const std::string& database, int port) {
     int status = 0;
     if (waitpid(pid_, &status, WNOHANG) == pid_) {
       pid_ = -1;
-      const std::string log = ReadAll(err);
+      const std::string log = ReadFile(err);
       Stop();
       throw std::runtime_error("insignias-server ended: " + log);
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
-  const std::string log = ReadAll(err);
+  const std::string log = ReadFile(err);
   Stop();
   throw std::runtime_error("insignias-server did not listen: " + log);
 }
