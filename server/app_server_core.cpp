@@ -289,6 +289,13 @@ ole::Variant AppServerCore::Call(std::string_view token, rtl::StringView method,
 
 data::DataPacket AppServerCore::Records(std::string_view token, rtl::StringView provider_name,
                                         rtl::StringView command_text, const data::TParams& params) {
+  return OpenRecords(token, provider_name, command_text, params)->ReadAll();
+}
+
+std::unique_ptr<ProviderAnswer> AppServerCore::OpenRecords(std::string_view token,
+                                                           rtl::StringView provider_name,
+                                                           rtl::StringView command_text,
+                                                           const data::TParams& params) {
   ConnectionState state;
   {
     auto db = database_->Acquire();

@@ -21,6 +21,8 @@
 
 namespace server {
 
+class ProviderAnswer;
+
 // A call on a token that names no connection (never made, disconnected or expired).
 class EUnknownConnection : public rtl::EOleException {
  public:
@@ -63,6 +65,9 @@ class AppServerCore {
   // rtl::EDatabaseError for an unknown provider or a refused or failing statement.
   data::DataPacket Records(std::string_view token, rtl::StringView provider, rtl::StringView command_text,
                            const data::TParams& params);
+  // The same, run up to its first row and read on while it is sent; raises as Records does.
+  std::unique_ptr<ProviderAnswer> OpenRecords(std::string_view token, rtl::StringView provider,
+                                              rtl::StringView command_text, const data::TParams& params);
 
   // From now on runs stop before their next employee (the process is shutting down).
   void RequestStop() noexcept { stopping_ = true; }

@@ -7,7 +7,9 @@
 #include <stdexcept>
 
 #include "platform/datasnap/json_codec.h"
+#include "platform/datasnap/packet_stream_writer.h"
 #include "platform/rtl/utf.h"
+#include "server/provider_query.h"
 
 namespace server {
 namespace {
@@ -44,6 +46,53 @@ std::string TokenOf(const httplib::Request& req, httplib::Response& res) {
     return {};
   }
   return token;
+}
+
+// A provider's answer goes out in pieces of about this size while its rows are read, so the
+// client decodes rows while the server reads the next ones.
+constexpr std::size_t kAnswerPiece = 8 * 1024;
+
+// Sends `answer` as its rows are read. Reading that fails halfway ends the answer with an
+// error member, which the client raises for the whole answer. The answer (its connection and
+// transaction) is let go as soon as the last piece is written or the client is gone.
+void SendRows(httplib::Response& res, std::unique_ptr<ProviderAnswer> answer) {
+  struct Stream {
+    explicit Stream(std::unique_ptr<ProviderAnswer> a)
+        : answer(std::move(a)), writer(answer->rows().fields()) {}
+    std::unique_ptr<ProviderAnswer> answer;
+    datasnap::PacketStreamWriter writer;
+    bool ended = false;
+  };
+  auto stream = std::make_shared<Stream>(std::move(answer));
+  res.status = 200;
+  res.headers.erase("Content-Type");
+  res.set_chunked_content_provider(
+      kJson,
+      [stream](std::size_t, httplib::DataSink& sink) {
+        Stream& s = *stream;
+        if (!s.answer) return false;
+        try {
+          StatementRows& rows = s.answer->rows();
+          while (rows.has_row() && s.writer.Pending().size() < kAnswerPiece) rows.WriteRow(s.writer);
+          if (!rows.has_row()) {
+            s.writer.End();
+            s.ended = true;
+          }
+        } catch (const std::exception& e) {
+          s.writer.EndWithError(e);
+          s.ended = true;
+        } catch (...) {
+          s.writer.EndWithError(rtl::EOleException(u"Error interno del servidor de aplicaciones"));
+          s.ended = true;
+        }
+        if (s.ended) s.answer.reset();
+        const std::string_view piece = s.writer.Pending();
+        if (!sink.write(piece.data(), piece.size())) return false;
+        s.writer.DropPending();
+        if (s.ended) sink.done();
+        return true;
+      },
+      [stream](bool) { stream->answer.reset(); });
 }
 
 }  // namespace
@@ -109,8 +158,7 @@ struct HttpService::Impl {
       datasnap::RecordsRequest request;
       if (!Decoded(res, [&] { request = datasnap::DecodeRecordsRequest(req.body); })) return;
       Guard(res, [&] {
-        const auto packet = core.Records(token, request.provider, request.commandText, request.params);
-        Answer(res, 200, datasnap::EncodeDataPacket(packet));
+        SendRows(res, core.OpenRecords(token, request.provider, request.commandText, request.params));
       });
     });
     http->Post("/ds/v1/disconnect", [this](const httplib::Request& req, httplib::Response& res) {

@@ -6,7 +6,6 @@
 #include "platform/rtl/exceptions.h"
 #include "platform/rtl/strings.h"
 #include "platform/rtl/utf.h"
-#include "server/packet_reader.h"
 
 namespace server {
 namespace {
@@ -56,8 +55,9 @@ Value OptionalCode(const data::TParams& params, rtl::StringView name) {
   return Value::text(rtl::ToUtf8(text));
 }
 
-data::DataPacket AnswerOwnStatement(Database& database, const SessionStore& sessions, const SessionInfo& who,
-                                    const ProviderInfo& provider, const data::TParams& params) {
+std::unique_ptr<ProviderAnswer> AnswerOwnStatement(Database& database, const SessionStore& sessions,
+                                                   const SessionInfo& who, const ProviderInfo& provider,
+                                                   const data::TParams& params) {
   const bool registry = provider.kind == ProviderInfo::Kind::Registry;
   const rtl::SmallInt company = AuthorisedCompany(Required(params, u"PSM_COD_EMPR"), who);
   const auto& number_param = Required(params, registry ? u"PIN_RMT_IPRO" : u"PIN_RMT_LOGP");
@@ -70,16 +70,16 @@ data::DataPacket AnswerOwnStatement(Database& database, const SessionStore& sess
     auto db = database.Acquire();
     own = sessions.IsSessionOf(*db, who, session);
   }
-  auto db = database.AcquireReading(provider);
-  return ReadOnly(*db, [&] {
-    auto st = db->prepare(registry ? kRegistrySql : kErrorLogSql);
-    st->bind("PSM_COD_EMPR", DataType::SmallInt, Value::integer(company));
-    st->bind(registry ? "PIN_RMT_IPRO" : "PIN_RMT_LOGP", DataType::Integer, Value::integer(session));
-    st->bind("PST_COD_PROG", DataType::String, OptionalCode(params, u"PST_COD_PROG"));
-    if (registry) st->bind("PST_COD_USUA", DataType::String, OptionalCode(params, u"PST_COD_USUA"));
-    st->bind("SRV_OWN", DataType::Integer, Value::integer(own ? 1 : 0));
-    return ReadPacket(*st);
-  });
+  auto answer = std::make_unique<ProviderAnswer>(database.AcquireReading(provider),
+                                                 registry ? kRegistrySql : kErrorLogSql);
+  auto& st = answer->statement();
+  st.bind("PSM_COD_EMPR", DataType::SmallInt, Value::integer(company));
+  st.bind(registry ? "PIN_RMT_IPRO" : "PIN_RMT_LOGP", DataType::Integer, Value::integer(session));
+  st.bind("PST_COD_PROG", DataType::String, OptionalCode(params, u"PST_COD_PROG"));
+  if (registry) st.bind("PST_COD_USUA", DataType::String, OptionalCode(params, u"PST_COD_USUA"));
+  st.bind("SRV_OWN", DataType::Integer, Value::integer(own ? 1 : 0));
+  answer->Run();
+  return answer;
 }
 
 }  // namespace
@@ -104,9 +104,12 @@ void BindVetted(dac::Statement& statement, const VettedSelect& select, const dat
     statement.bind(select.company_params[i], DataType::SmallInt, Value::integer(who.companies.at(i)));
 }
 
-data::DataPacket AnswerProvider(Database& database, const SessionStore& sessions, const SessionInfo& who,
-                                const ProviderInfo& provider, rtl::StringView command_text,
-                                const data::TParams& params) {
+ProviderAnswer::ProviderAnswer(Database::Lease lease, const std::string& sql)
+    : lease_(std::move(lease)), transaction_(*lease_), statement_(lease_->prepare(sql)) {}
+
+std::unique_ptr<ProviderAnswer> AnswerProvider(Database& database, const SessionStore& sessions,
+                                               const SessionInfo& who, const ProviderInfo& provider,
+                                               rtl::StringView command_text, const data::TParams& params) {
   if (provider.kind != ProviderInfo::Kind::ClientSelect)
     return AnswerOwnStatement(database, sessions, who, provider, params);
 
@@ -114,12 +117,10 @@ data::DataPacket AnswerProvider(Database& database, const SessionStore& sessions
   if (provider.requires_company) CheckCompanyParameter(select, params, who);
   for (const auto& name : select.params) Required(params, Utf16(name));
 
-  auto db = database.AcquireReading(provider);
-  return ReadOnly(*db, [&] {
-    auto st = db->prepare(select.sql);
-    BindVetted(*st, select, params, who);
-    return ReadPacket(*st);
-  });
+  auto answer = std::make_unique<ProviderAnswer>(database.AcquireReading(provider), select.sql);
+  BindVetted(answer->statement(), select, params, who);
+  answer->Run();
+  return answer;
 }
 
 }  // namespace server

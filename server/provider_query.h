@@ -3,7 +3,10 @@
 // read-only SELECT limited to the caller's companies; the registry and error-log providers run
 // the server's own statement over the caller's own sessions, taking only their parameters from
 // the client (any command text sent with them is ignored).
+#include <memory>
+#include <optional>
 #include <span>
+#include <string>
 
 #include "platform/dac/statement.h"
 #include "platform/data/data_packet.h"
@@ -13,14 +16,56 @@
 #include "server/provider_catalogue.h"
 #include "server/read_only_select.h"
 #include "server/session_store.h"
+#include "server/statement_rows.h"
 
 namespace server {
 
-// The rows of `provider` for `who`. Raises rtl::EDatabaseError with a clear message for a
-// refused statement, a missing parameter or a company the caller may not see; nothing runs then.
-data::DataPacket AnswerProvider(Database& database, const SessionStore& sessions, const SessionInfo& who,
-                                const ProviderInfo& provider, rtl::StringView command_text,
-                                const data::TParams& params);
+// A read-only transaction of `db` (which must have none active), rolled back at the end.
+class ReadOnlyTransaction {
+ public:
+  explicit ReadOnlyTransaction(dac::Connection& db) : db_(db) { db_.begin(dac::TxMode::ReadOnly); }
+  ~ReadOnlyTransaction() {
+    try {
+      db_.rollback();
+    } catch (...) {
+      // A connection that cannot roll back is broken; the pool drops it.
+    }
+  }
+  ReadOnlyTransaction(const ReadOnlyTransaction&) = delete;
+  ReadOnlyTransaction& operator=(const ReadOnlyTransaction&) = delete;
+
+ private:
+  dac::Connection& db_;
+};
+
+// A provider's answer while it is read: its connection, read-only transaction and statement
+// stay open until the answer is done with, so its rows can be sent as they are read.
+class ProviderAnswer {
+ public:
+  ProviderAnswer(Database::Lease lease, const std::string& sql);
+  ProviderAnswer(const ProviderAnswer&) = delete;
+  ProviderAnswer& operator=(const ProviderAnswer&) = delete;
+
+  dac::Statement& statement() noexcept { return *statement_; }
+  // Runs the bound statement up to its first row; then rows() reads on.
+  void Run() { rows_.emplace(*statement_); }
+  StatementRows& rows() { return *rows_; }
+  // Every row, for a caller in the same process.
+  data::DataPacket ReadAll() { return rows_->ReadAll(); }
+
+ private:
+  Database::Lease lease_;
+  ReadOnlyTransaction transaction_;
+  std::unique_ptr<dac::Statement> statement_;
+  std::optional<StatementRows> rows_;
+};
+
+// The answer of `provider` for `who`, run up to its first row. Raises rtl::EDatabaseError
+// with a clear message for a refused statement, a missing parameter or a company the caller
+// may not see; nothing runs then.
+std::unique_ptr<ProviderAnswer> AnswerProvider(Database& database, const SessionStore& sessions,
+                                               const SessionInfo& who, const ProviderInfo& provider,
+                                               rtl::StringView command_text, const data::TParams& params);
 
 // For a provider that requires it: the text binds :P_COD_EMPR (or :PSM_COD_EMPR) and `params`
 // give it a company `who` may see. Raises rtl::EDatabaseError otherwise.
@@ -34,17 +79,7 @@ void BindVetted(dac::Statement& statement, const VettedSelect& select, const dat
 // Runs `read` inside a read-only transaction of `db`, which must have none active.
 template <typename Read>
 auto ReadOnly(dac::Connection& db, Read&& read) {
-  db.begin(dac::TxMode::ReadOnly);
-  struct End {
-    dac::Connection& db;
-    ~End() {
-      try {
-        db.rollback();
-      } catch (...) {
-        // A connection that cannot roll back is broken; the pool drops it.
-      }
-    }
-  } end{db};
+  ReadOnlyTransaction transaction(db);
   return read();
 }
 

@@ -4,9 +4,11 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <functional>
 #include <optional>
 
 #include "platform/datasnap/json_codec.h"
+#include "platform/datasnap/packet_stream_decoder.h"
 #include "platform/datasnap/server_address.h"
 #include "platform/rtl/exceptions.h"
 #include "platform/rtl/utf.h"
@@ -129,9 +131,11 @@ struct HttpAppServer::Impl {
   }
 
   // Sends one request and gives the body of a 200 answer. Every transport failure raises. A
-  // repeatable request that fails on a kept-alive connection (the server closed it while it
-  // was idle, or restarted) is sent once more on a new connection.
-  std::string Post(const char* path, std::string body, Request kind) {
+  // repeatable request that fails on a kept-alive connection before any answer came (the
+  // server closed it while it was idle, or restarted) is sent once more on a new connection.
+  // `received` sees the body so far each time a piece of it arrives.
+  std::string Post(const char* path, std::string body, Request kind,
+                   const std::function<void(std::string_view)>& onReceived = {}) {
     httplib::Client& client = Repeatable(kind) ? pooled : single;
     const std::chrono::milliseconds readTimeout =
         kind == Request::Call || kind == Request::Read ? options.readTimeout : SessionTimeout();
@@ -144,7 +148,11 @@ struct HttpAppServer::Impl {
     if (!token.empty()) request.set_header("X-Connection", token);
     std::string received;
     bool tooLarge = false;
+    bool answered = false;
+    bool response_ok = false;
     request.response_handler = [&](const httplib::Response& response) {
+      answered = true;
+      response_ok = response.status == 200;
       if (response.has_header("Content-Length")) {
         const auto length = response.get_header_value<std::uint64_t>("Content-Length");
         if (length > options.maxPayload) {
@@ -161,6 +169,7 @@ struct HttpAppServer::Impl {
         return false;
       }
       received.append(data, size);
+      if (onReceived && response_ok) onReceived(received);
       return true;
     };
     httplib::Response response;
@@ -169,7 +178,7 @@ struct HttpAppServer::Impl {
     const auto start = std::chrono::steady_clock::now();
     bool sent = client.send(request, response, error);
     // A closed connection fails at once; a server that did not answer in time is not asked again.
-    const bool stale = reused && !tooLarge && std::chrono::steady_clock::now() - start < readTimeout &&
+    const bool stale = reused && !answered && std::chrono::steady_clock::now() - start < readTimeout &&
                        (error == httplib::Error::Read || error == httplib::Error::Write);
     if (!sent && stale) {
       received.clear();
@@ -270,9 +279,12 @@ ole::Variant HttpAppServer::Invoke(const rtl::String& method, std::span<ole::Var
 data::DataPacket HttpAppServer::GetRecords(const rtl::String& provider, const rtl::String& commandText,
                                            const data::TParams& params) {
   impl_->CheckOpen();
+  // Rows are decoded as they arrive, while the server still reads the rest.
+  PacketStreamDecoder decoder;
   const std::string body =
-      impl_->Post(kRecordsPath, EncodeRecordsRequest(provider, commandText, params), Request::Read);
-  return impl_->Answer([&] { return DecodeDataPacket(body); });
+      impl_->Post(kRecordsPath, EncodeRecordsRequest(provider, commandText, params), Request::Read,
+                  [&](std::string_view received) { decoder.Feed(received); });
+  return impl_->Answer([&] { return decoder.Finish(body); });
 }
 
 void HttpAppServer::Disconnect() noexcept {

@@ -130,6 +130,11 @@ void ReadAnswerMembers(Reader& reader, const Body& body, OnMember&& onMember) {
   });
 }
 
+// The error object {"class": ..., "message": ...} of `error` (its class when it is one of
+// ours, else EOleException).
+void WriteErrorObject(Writer& writer, const std::exception& error);
+void WriteErrorObject(Writer& writer, std::string_view className, rtl::StringView message);
+
 // Raises the exception of the error object the reader is at ({"class": ..., "message": ...}).
 [[noreturn]] void RaiseErrorObject(Reader& reader, const Path& at);
 
@@ -138,7 +143,16 @@ void WriteValue(Writer& writer, const ole::Variant& value);
 ole::Variant ReadValue(Reader& reader, const Path& at);
 void WriteParams(Writer& writer, const data::TParams& params);
 void ReadParams(Reader& reader, const Path& at, data::TParams& out);
+// A text value from UTF-8 ({"t":"str","v":...}); invalid UTF-8 becomes U+FFFD.
+void WriteTextValue(Writer& writer, std::string_view utf8);
+// A packet is its head (the fields and the opening of the rows), its rows, each a list of
+// values followed by a line end, and its end.
+void WritePacketHead(Writer& writer, const data::TFieldDefs& fields);
+void WritePacketEnd(Writer& writer);
 void WritePacket(Writer& writer, const data::DataPacket& packet);
+void ReadFields(Reader& reader, const Path& at, data::TFieldDefs& out);
+// One row of the rows at `at` (reader just past the separator), appended to `out`.
+void ReadRow(Reader& reader, const Path& at, std::size_t columns, std::vector<data::RecordBuffer>& out);
 // The packet answer, whose members may also hold an error body.
 data::DataPacket ReadPacket(Reader& reader, const Body& body);
 

@@ -160,6 +160,8 @@ void ReadField(Reader& r, const Path& here, data::TFieldDefs& out) {
   out.Add(std::move(*name), *dataType, *size, *required).SetReadOnly(readOnly);
 }
 
+}  // namespace
+
 void ReadFields(Reader& r, const Path& at, data::TFieldDefs& out) {
   Require(r, Reader::Kind::Array, at);
   r.BeginArray();
@@ -170,31 +172,31 @@ void ReadFields(Reader& r, const Path& at, data::TFieldDefs& out) {
   }
 }
 
+void ReadRow(Reader& r, const Path& at, std::size_t columns, std::vector<data::RecordBuffer>& out) {
+  if (out.size() >= kMaxRows) Malformed(at, "más de " + std::to_string(kMaxRows) + " elementos");
+  const Path here = at.Element(out.size());
+  if (r.Peek() != Reader::Kind::Array) Malformed(here, "se esperaba una lista de valores");
+  r.BeginArray();
+  data::RecordBuffer buffer;
+  buffer.values.reserve(columns);
+  std::size_t count = 0;
+  while (r.NextElement()) {
+    if (count < columns)
+      buffer.values.push_back(ReadValue(r, here.Element(count)));
+    else
+      r.SkipValue();  // counted only, for the fault below
+    ++count;
+  }
+  if (count != columns)
+    Malformed(here, std::to_string(count) + " valores para " + std::to_string(columns) + " campos");
+  out.push_back(std::move(buffer));
+}
+
 void ReadRows(Reader& r, const Path& at, std::size_t columns, std::vector<data::RecordBuffer>& out) {
   Require(r, Reader::Kind::Array, at);
   r.BeginArray();
-  while (r.NextElement()) {
-    if (out.size() >= kMaxRows) Malformed(at, "más de " + std::to_string(kMaxRows) + " elementos");
-    const Path here = at.Element(out.size());
-    if (r.Peek() != Reader::Kind::Array) Malformed(here, "se esperaba una lista de valores");
-    r.BeginArray();
-    data::RecordBuffer buffer;
-    buffer.values.reserve(columns);
-    std::size_t count = 0;
-    while (r.NextElement()) {
-      if (count < columns)
-        buffer.values.push_back(ReadValue(r, here.Element(count)));
-      else
-        r.SkipValue();  // counted only, for the fault below
-      ++count;
-    }
-    if (count != columns)
-      Malformed(here, std::to_string(count) + " valores para " + std::to_string(columns) + " campos");
-    out.push_back(std::move(buffer));
-  }
+  while (r.NextElement()) ReadRow(r, at, columns, out);
 }
-
-}  // namespace
 
 void WriteParams(Writer& w, const data::TParams& params) {
   if (static_cast<std::size_t>(params.Count()) > kMaxFields)
@@ -215,16 +217,27 @@ void ReadParams(Reader& r, const Path& at, data::TParams& out) {
   }
 }
 
-void WritePacket(Writer& w, const data::DataPacket& packet) {
-  const std::size_t columns = static_cast<std::size_t>(packet.fieldDefs.Count());
-  if (columns > kMaxFields) throw EProtocolError(u"Valor no transmisible: demasiados campos");
+void WritePacketHead(Writer& w, const data::TFieldDefs& fields) {
+  if (static_cast<std::size_t>(fields.Count()) > kMaxFields)
+    throw EProtocolError(u"Valor no transmisible: demasiados campos");
   w.BeginObject();
   w.Key("fields");
   w.BeginArray();
-  for (const data::TFieldDef& def : packet.fieldDefs) WriteField(w, def);
+  for (const data::TFieldDef& def : fields) WriteField(w, def);
   w.EndArray();
   w.Key("rows");
   w.BeginArray();
+  w.LineBreak();
+}
+
+void WritePacketEnd(Writer& w) {
+  w.EndArray();
+  w.EndObject();
+}
+
+void WritePacket(Writer& w, const data::DataPacket& packet) {
+  const std::size_t columns = static_cast<std::size_t>(packet.fieldDefs.Count());
+  WritePacketHead(w, packet.fieldDefs);
   std::size_t rows = 0;
   for (const data::RecordBuffer& row : packet.rows) {
     if (row.status == data::usDeleted) continue;
@@ -234,9 +247,9 @@ void WritePacket(Writer& w, const data::DataPacket& packet) {
     w.BeginArray();
     for (const ole::Variant& v : row.values) WriteValue(w, v);
     w.EndArray();
+    w.LineBreak();
   }
-  w.EndArray();
-  w.EndObject();
+  WritePacketEnd(w);
 }
 
 data::DataPacket ReadPacket(Reader& r, const Body& body) {

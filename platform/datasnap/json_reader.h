@@ -74,6 +74,14 @@ class Reader {
   // Only white space may follow the value.
   void Finish();
 
+  // For a body read while it arrives: true when only white space is left of the text so far.
+  bool Exhausted() noexcept {
+    SkipSpace();
+    return pos_ >= text_.size();
+  }
+  // Goes on over `longer`, the same text with more received after it (it may have moved).
+  void Extend(std::string_view longer) noexcept { text_ = longer; }
+
  private:
   [[noreturn]] void Fault(std::string_view what) const;
   [[noreturn]] void FaultAt(std::size_t at, std::string_view what) const;

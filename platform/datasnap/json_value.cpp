@@ -306,6 +306,13 @@ ole::Variant Read(Reader& r, const Path& at, int level) {
 
 void WriteValue(Writer& writer, const ole::Variant& value) { Write(writer, value, 0); }
 
+void WriteTextValue(Writer& writer, std::string_view utf8) {
+  WriteTag(writer, "str");
+  writer.Key("v");
+  writer.String(utf8);
+  writer.EndObject();
+}
+
 ole::Variant ReadValue(Reader& reader, const Path& at) { return Read(reader, at, 0); }
 
 }  // namespace datasnap::json

@@ -52,8 +52,31 @@ class Writer {
   void Real(double value);
   void Boolean(bool value);
 
+  // A line end between two tokens: white space to JSON. A packet's rows end with one, so a
+  // reader of a partly received answer knows where its complete rows end.
+  void LineBreak() { Put('\n'); }
+
   // The text written; the writer is empty afterwards.
   std::string Finish();
+
+  // For a body sent in pieces: the text written since the last DropPending, and dropping it
+  // while the document goes on (the buffer is kept for the next piece).
+  std::string_view Pending() const noexcept {
+    return {buffer_.data(), static_cast<std::size_t>(cur_ - buffer_.data())};
+  }
+  void DropPending() noexcept { cur_ = buffer_.data(); }
+
+  // A place to come back to, taking back what was written after it (a row that could not be
+  // finished). Valid until the next DropPending.
+  struct Mark {
+    std::size_t at;
+    bool needComma;
+  };
+  Mark Here() const noexcept { return {static_cast<std::size_t>(cur_ - buffer_.data()), needComma_}; }
+  void Rewind(Mark mark) noexcept {
+    cur_ = buffer_.data() + mark.at;
+    needComma_ = mark.needComma;
+  }
 
  private:
   void Separate() {

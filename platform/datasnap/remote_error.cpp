@@ -58,20 +58,18 @@ std::string EncodeError(std::string_view className, rtl::StringView message) {
   json::Writer w;
   w.BeginObject();
   w.Key("error");
-  w.BeginObject();
-  w.Key("class");
-  w.String(className);
-  w.Key("message");
-  w.String(message);
-  w.EndObject();
+  json::WriteErrorObject(w, className, message);
   w.EndObject();
   return w.Finish();
 }
 
 std::string EncodeError(const std::exception& error) {
-  if (const auto* e = dynamic_cast<const rtl::Exception*>(&error))
-    return EncodeError(e->ClassName(), e->Message());
-  return EncodeError("EOleException", rtl::FromUtf8(error.what()));
+  json::Writer w;
+  w.BeginObject();
+  w.Key("error");
+  json::WriteErrorObject(w, error);
+  w.EndObject();
+  return w.Finish();
 }
 
 void RaiseRemoteError(std::string_view className, const rtl::String& message) {
@@ -87,6 +85,22 @@ void RaiseIfErrorBody(std::string_view text) {
 }
 
 namespace json {
+
+void WriteErrorObject(Writer& w, std::string_view className, rtl::StringView message) {
+  w.BeginObject();
+  w.Key("class");
+  w.String(className);
+  w.Key("message");
+  w.String(message);
+  w.EndObject();
+}
+
+void WriteErrorObject(Writer& w, const std::exception& error) {
+  if (const auto* e = dynamic_cast<const rtl::Exception*>(&error))
+    WriteErrorObject(w, e->ClassName(), e->Message());
+  else
+    WriteErrorObject(w, "EOleException", rtl::FromUtf8(error.what()));
+}
 
 void RaiseErrorObject(Reader& reader, const Path& at) {
   std::optional<std::string> className;

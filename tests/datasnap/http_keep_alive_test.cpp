@@ -86,6 +86,25 @@ TEST(HttpKeepAlive, AReadWhoseKeptConnectionIsLostIsSentOnceMoreAndSucceeds) {
   EXPECT_EQ(dropped.load(), 1);
 }
 
+// An answer that stops halfway (its rows are sent as they are read) is a lost connection, never
+// the rows that came, and the read is not sent again: the server did answer it.
+TEST(HttpKeepAlive, AnAnswerCutHalfwayIsALostConnectionAndIsNotAskedAgain) {
+  std::string rows = R"({"fields":[{"dataType":"integer","name":"A","required":false,"size":0}],"rows":[)"
+                     "\n";
+  for (int i = 0; i < 200; ++i) rows += (i ? "," : "") + std::string(R"([{"t":"i4","v":7}])") + "\n";
+  rows += "]}";
+  ScriptedHttpServer server([&](const Seen& request) {
+    if (request.path == "/ds/v1/records" && request.onConnection > 0)
+      return Reply{false, rows, rows.size() / 2};
+    return Answer(request);
+  });
+  HttpAppServer proxy(server.computerName(), kProgId, u"", Quick());
+  proxy.GetRecords(u"DtsPQbe", u"SELECT 1", data::TParams());
+  EXPECT_THAT(ErrorOf([&] { proxy.GetRecords(u"DtsPQbe", u"SELECT 1", data::TParams()); }),
+              StartsWith("EOleException: Se perdió la conexión con el servidor de aplicaciones"));
+  EXPECT_EQ(Requests(server, "/ds/v1/records").size(), 2u);
+}
+
 TEST(HttpKeepAlive, ReadsGoOnAfterTheServerRestarts) {
   ScriptedHttpServer server(Answer);
   HttpAppServer proxy(server.computerName(), kProgId, u"", Quick());

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <sstream>
 #include <stdexcept>
 
 namespace datasnap_test {
@@ -125,6 +126,14 @@ void ScriptedHttpServer::serve(int fd, int connection) {
     }
     const Reply reply = script_(request);
     if (reply.drop) break;
+    if (reply.cutAfter != std::string::npos) {
+      const std::string part = reply.body.substr(0, reply.cutAfter);
+      std::ostringstream chunk;
+      chunk << std::hex << part.size();
+      SendAll(fd, "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nTransfer-Encoding: chunked\r\n\r\n" +
+                      chunk.str() + "\r\n" + part + "\r\n");
+      break;
+    }
     const std::string answer = "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: " +
                                std::to_string(reply.body.size()) + "\r\n" +
                                (request.asksToClose ? "Connection: close\r\n" : "") + "\r\n" + reply.body;

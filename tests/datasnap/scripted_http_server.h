@@ -21,10 +21,13 @@ class ScriptedHttpServer {
     std::string path;
     bool asksToClose;  // "Connection: close"
   };
-  // A 200 answer with `body`, or, with `drop`, the connection closed without an answer.
+  // A 200 answer with `body`, or, with `drop`, the connection closed without an answer. With
+  // `cutAfter`, the answer is sent in chunks and the connection closed after that many bytes
+  // of the body, as a server does that dies while it sends.
   struct Reply {
     bool drop = false;
     std::string body;
+    std::size_t cutAfter = std::string::npos;
   };
   using Script = std::function<Reply(const Seen&)>;
 

@@ -1,6 +1,7 @@
 // The providers as the module reads them, on both databases, both ways in: the module's own
 // statements work, rows stay within the caller's companies and sessions, and hostile command
 // texts are refused before anything runs.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -220,6 +221,31 @@ TEST_P(ServerProviders, TheErrorLogShowsTheCallersOwnSessionsOnly) {
             u"<b>1001:</b>  sin evaluación");
   params.ParamByName(u"PIN_RMT_LOGP").SetAsInteger(theirs);
   EXPECT_EQ(server->GetRecords(u"DtsPGnDloge", u"", params).rows.size(), 0u);
+}
+
+// Rows go out while they are read: a statement that fails after many rows (on SQLite past the
+// first pieces sent over HTTP) answers its error and none of the rows before it, and the
+// connection then answers as before.
+TEST_P(ServerProviders, AStatementThatFailsHalfwayAnswersItsErrorAndNoRows) {
+  db_->Exec(
+      "INSERT INTO BI_EMPLE (COD_EMPR, COD_EMPL, NOM_EMPL, APE_EMPL, ACT_ESTA) WITH RECURSIVE N(I) AS "
+      "(SELECT 0 UNION ALL SELECT I + 1 FROM N WHERE I < 399) SELECT 1, 5000 + I, 'Nombre de empleado', "
+      "'Apellido de empleado', 'A' FROM N");
+  auto server = LoggedIn(u"demo", kDemoPassword, 1);
+  data::TParams params;
+  params.CreateParam(data::ftSmallint, u"P_COD_EMPR", data::ptInput).SetAsSmallInt(1);
+  const rtl::String failing =
+      u"SELECT B.COD_EMPL, B.NOM_EMPL, B.APE_EMPL, CASE WHEN B.COD_EMPL >= 5300 THEN "
+      u"ABS(-9223372036854775807 - 1) ELSE 0 END AS X FROM BI_EMPLE B WHERE B.COD_EMPR = :P_COD_EMPR "
+      u"ORDER BY B.COD_EMPL";
+  try {
+    const auto packet = server->GetRecords(u"DtsPQbe", failing, params);
+    ADD_FAILURE() << packet.rows.size() << " rows came back";
+  } catch (const rtl::EDatabaseError& e) {
+    EXPECT_THAT(Message(e), ::testing::ContainsRegex("overflow|out of range"));
+  }
+  EXPECT_EQ(Codes(server->GetRecords(u"DtsPQbe", kEmployeeStatement, EmployeeParams(1))),
+            (std::set<double>{1001, 1002}));
 }
 
 INSTANTIATE_ALL_WAYS(ServerProviders);

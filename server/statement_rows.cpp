@@ -1,4 +1,4 @@
-#include "server/packet_reader.h"
+#include "server/statement_rows.h"
 
 #include <limits>
 #include <string>
@@ -102,35 +102,57 @@ ole::Variant ValueFor(data::TFieldType field, const dac::Value& value) {
 
 }  // namespace
 
-data::DataPacket ReadPacket(dac::Statement& statement, std::size_t max_rows) {
-  data::DataPacket packet;
-  bool described = false;
-  std::vector<data::TFieldType> types;
-  auto describe = [&] {
-    described = true;
-    for (int i = 0; i < statement.column_count(); ++i) {
-      const auto& column = statement.column(i);
-      const auto type = FieldTypeOf(column.type);
-      types.push_back(type);
-      // Two columns of one name (A.COD_EMPR, B.COD_EMPR) become NAME and NAME_1, as providers do.
-      auto name = UpperAscii(column.name);
-      for (int n = 1; packet.fieldDefs.IndexOf(name) >= 0; ++n)
-        name = UpperAscii(column.name) + u"_" + rtl::FromUtf8(std::to_string(n));
-      packet.fieldDefs.Add(std::move(name), type, data::IsSizedStringType(type) ? column.size : 0);
-    }
-  };
-  while (statement.step() == dac::StepResult::Row) {
-    if (!described) describe();
-    if (packet.rows.size() >= max_rows)
-      throw rtl::EDatabaseError(u"El resultado pasa de " + rtl::FromUtf8(std::to_string(max_rows)) +
-                                u" filas");
-    data::RecordBuffer row;
-    row.values.reserve(types.size());
-    for (int i = 0; i < static_cast<int>(types.size()); ++i)
-      row.values.push_back(ValueFor(types[i], statement.value(i)));
-    packet.rows.push_back(std::move(row));
+StatementRows::StatementRows(dac::Statement& statement, std::size_t max_rows)
+    : statement_(statement), max_rows_(max_rows) {
+  Step();
+  for (int i = 0; i < statement_.column_count(); ++i) {
+    const auto& column = statement_.column(i);
+    const auto type = FieldTypeOf(column.type);
+    types_.push_back(type);
+    // Two columns of one name (A.COD_EMPR, B.COD_EMPR) become NAME and NAME_1, as providers do.
+    auto name = UpperAscii(column.name);
+    for (int n = 1; fields_.IndexOf(name) >= 0; ++n)
+      name = UpperAscii(column.name) + u"_" + rtl::FromUtf8(std::to_string(n));
+    fields_.Add(std::move(name), type, data::IsSizedStringType(type) ? column.size : 0);
   }
-  if (!described) describe();
+}
+
+void StatementRows::Step() {
+  has_row_ = statement_.step() == dac::StepResult::Row;
+  if (!has_row_) return;
+  if (++rows_ > max_rows_)
+    throw rtl::EDatabaseError(u"El resultado pasa de " + rtl::FromUtf8(std::to_string(max_rows_)) +
+                              u" filas");
+}
+
+void StatementRows::WriteRow(datasnap::PacketStreamWriter& writer) {
+  writer.BeginRow();
+  for (int i = 0; i < static_cast<int>(types_.size()); ++i) {
+    const auto type = types_[i];
+    const dac::Value& value = statement_.value(i);
+    // Text goes out as the database gave it, without a round trip through UTF-16.
+    if (value.kind() == dac::Value::Kind::Text && type != data::ftFloat && type != data::ftBCD)
+      writer.Text(value.as_text());
+    else
+      writer.Value(ValueFor(type, value));
+  }
+  writer.EndRow();
+  Step();
+}
+
+data::RecordBuffer StatementRows::TakeRow() {
+  data::RecordBuffer row;
+  row.values.reserve(types_.size());
+  for (int i = 0; i < static_cast<int>(types_.size()); ++i)
+    row.values.push_back(ValueFor(types_[i], statement_.value(i)));
+  Step();
+  return row;
+}
+
+data::DataPacket StatementRows::ReadAll() {
+  data::DataPacket packet;
+  packet.fieldDefs = fields_;
+  while (has_row_) packet.rows.push_back(TakeRow());
   return packet;
 }
 

@@ -1,0 +1,44 @@
+#pragma once
+// A provider's answer read from its statement a row at a time: fields typed as the module's
+// client data sets expect them (names in upper case, as the module writes them), each row
+// written straight into the answer being sent, or kept in a packet for an in-process caller.
+#include <cstddef>
+#include <vector>
+
+#include "platform/dac/statement.h"
+#include "platform/data/data_packet.h"
+#include "platform/datasnap/packet_stream_writer.h"
+
+namespace server {
+
+// Rows a provider answers at most; a larger result is refused rather than cut.
+inline constexpr std::size_t kMaxProviderRows = 1'000'000;
+
+class StatementRows {
+ public:
+  // Runs `statement` (all its parameters bound) up to its first row. Raises what the
+  // statement raises.
+  explicit StatementRows(dac::Statement& statement, std::size_t max_rows = kMaxProviderRows);
+
+  const data::TFieldDefs& fields() const noexcept { return fields_; }
+  bool has_row() const noexcept { return has_row_; }
+
+  // The current row, then on to the next one. Raises rtl::EDatabaseError when there are more
+  // than `max_rows`, and what the statement raises.
+  void WriteRow(datasnap::PacketStreamWriter& writer);
+  data::RecordBuffer TakeRow();
+  // The rest of the rows, with the fields.
+  data::DataPacket ReadAll();
+
+ private:
+  void Step();
+
+  dac::Statement& statement_;
+  std::size_t max_rows_;
+  data::TFieldDefs fields_;
+  std::vector<data::TFieldType> types_;
+  std::size_t rows_ = 0;  // read so far, the current one included
+  bool has_row_ = false;
+};
+
+}  // namespace server
