@@ -72,18 +72,17 @@ void SendRows(httplib::Response& res, std::unique_ptr<ProviderAnswer> answer) {
         Stream& s = *stream;
         if (!s.answer) return false;
         try {
-          StatementRows& rows = s.answer->rows();
-          while (rows.has_row() && s.writer.Pending().size() < kAnswerPiece) rows.WriteRow(s.writer);
-          if (!rows.has_row()) {
-            s.writer.End();
+          try {
+            StatementRows& rows = s.answer->rows();
+            while (rows.has_row() && s.writer.Pending().size() < kAnswerPiece) rows.WriteRow(s.writer);
+            if (!rows.has_row()) s.writer.End();
+            s.ended = !rows.has_row();
+          } catch (const std::exception& e) {
+            s.writer.EndWithError(e);
             s.ended = true;
           }
-        } catch (const std::exception& e) {
-          s.writer.EndWithError(e);
-          s.ended = true;
         } catch (...) {
-          s.writer.EndWithError(rtl::EOleException(u"Error interno del servidor de aplicaciones"));
-          s.ended = true;
+          return false;  // not even the error could be written: the client sees a lost connection
         }
         if (s.ended) s.answer.reset();
         const std::string_view piece = s.writer.Pending();
