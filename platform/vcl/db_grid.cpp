@@ -2,6 +2,9 @@
 
 #include <string>
 
+#include "platform/data/data_set.h"
+#include "platform/data/data_source.h"
+#include "platform/data/field.h"
 #include "platform/rtl/exceptions.h"
 #include "platform/rtl/utf.h"
 
@@ -19,6 +22,31 @@ void TColumn::SetFieldName(const rtl::String& fieldName) {
   if (fieldName == fieldName_) return;
   fieldName_ = fieldName;
   Changed();
+}
+
+namespace {
+
+// A digit of the default font (MS Sans Serif, 8 points) and the cell's margins.
+constexpr int kDigitWidth = 6;
+constexpr int kCellMargins = 4;
+constexpr int kGridDefaultColWidth = 64;
+
+}  // namespace
+
+int DefaultColumnWidth(const data::TField* field, const rtl::String& title) {
+  if (field == nullptr) return kGridDefaultColWidth;
+  const int forValues = field->DisplayWidth() * kDigitWidth + kCellMargins;
+  const int forTitle = static_cast<int>(title.size()) * kDigitWidth + kCellMargins;
+  return forValues > forTitle ? forValues : forTitle;
+}
+
+int TColumn::DefaultWidth() const {
+  const data::TDataSource* source = grid_.DataSource();
+  const data::TDataSet* dataSet = source != nullptr ? source->DataSet() : nullptr;
+  const data::TField* field = dataSet != nullptr ? dataSet->FindField(fieldName_) : nullptr;
+  const rtl::String& title =
+      !title_.Caption().empty() ? title_.Caption() : (field != nullptr ? field->DisplayLabel() : fieldName_);
+  return DefaultColumnWidth(field, title);
 }
 
 void TColumn::SetWidth(int width) {

@@ -11,7 +11,8 @@
 
 namespace data {
 class TDataSource;
-}
+class TField;
+}  // namespace data
 
 namespace vcl {
 
@@ -59,7 +60,10 @@ class PLATFORM_API TColumn {
   void SetFieldName(const rtl::String& fieldName);
   TColumnTitle& Title() { return title_; }
   const TColumnTitle& Title() const { return title_; }
-  int Width() const { return width_; }
+  // The width set, or else the default: wide enough for the field's display width and for
+  // the title (64 without a field).
+  int Width() const { return width_ >= 0 ? width_ : DefaultWidth(); }
+  int DefaultWidth() const;
   void SetWidth(int width);
   bool Visible() const { return visible_; }
   void SetVisible(bool visible);
@@ -76,10 +80,14 @@ class PLATFORM_API TColumn {
   TDBGrid& grid_;
   rtl::String fieldName_;
   TColumnTitle title_{*this};
-  int width_ = 64;
+  int width_ = -1;  // not set
   bool visible_ = true;
   bool readOnly_ = false;
 };
+
+// The width a grid gives a column of `field` (or of no field) titled `title`, in the default
+// font: the field's display width in digits, at least the title's width.
+PLATFORM_API int DefaultColumnWidth(const data::TField* field, const rtl::String& title);
 
 class PLATFORM_API TDBGridColumns {
  public:

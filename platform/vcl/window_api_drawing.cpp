@@ -46,7 +46,9 @@ std::vector<ShownColumn> ColumnsOf(const TDBGrid& grid) {
   if (columns.Count() == 0) {
     if (dataSet == nullptr) return shown;
     for (data::TField* field : dataSet->Fields())
-      if (field->Visible()) shown.push_back({field->DisplayLabel(), field->FieldName(), 64, field});
+      if (field->Visible())
+        shown.push_back({field->DisplayLabel(), field->FieldName(),
+                         DefaultColumnWidth(field, field->DisplayLabel()), field});
     return shown;
   }
   for (int i = 0; i < columns.Count(); ++i) {

@@ -110,6 +110,35 @@ TEST_F(WindowApiGridTest, ColumnsAreTheVisibleOnesWithTheirTitlesOrAllFieldsWith
   EXPECT_EQ(Titles(), (std::vector<std::string>{"Identificación ", "Nombres", "SAL_EMPL"}));
 }
 
+// As the original grid lays them out: a column is as wide as its field's display width in
+// digits, or its title if that is wider, unless a width was set; without a field, 64.
+TEST_F(WindowApiGridTest, ColumnWidthsFollowTheirFieldsUnlessSet) {
+  const auto widths = [&] {
+    std::vector<int32_t> out;
+    ZwEnumGridColumns(
+        gridHandle,
+        [](const ZwGridColumn* column, void* user) -> int32_t {
+          static_cast<std::vector<int32_t>*>(user)->push_back(column->width);
+          return 1;
+        },
+        &out);
+    return out;
+  };
+  form->employees->FieldByName(u"IND_ACTI")->SetVisible(false);
+  const int code = form->employees->FieldByName(u"COD_EMPL")->DisplayWidth() * 6 + 4;
+  const int date = form->employees->FieldByName(u"FEC_INGR")->DisplayWidth() * 6 + 4;
+  const int salary = form->employees->FieldByName(u"SAL_EMPL")->DisplayWidth() * 6 + 4;
+  EXPECT_EQ(widths(), (std::vector<int32_t>{code, 20 * 6 + 4, salary, date}));
+
+  auto& columns = form->grid->Columns();
+  columns.Add()->SetFieldName(u"COD_EMPL");
+  columns[0]->Title().SetCaption(u"Identificación del empleado");  // 27 characters
+  columns.Add()->SetFieldName(u"NOM_EMPL");
+  columns[1]->SetWidth(90);
+  columns.Add()->SetFieldName(u"NO_EXISTE");
+  EXPECT_EQ(widths(), (std::vector<int32_t>{27 * 6 + 4, 90, 64}));
+}
+
 TEST_F(WindowApiGridTest, RowsReadAsShownWithoutMovingTheCursorOrFiringEvents) {
   ShowColumns();
   form->employees->SetRecNo(2);
