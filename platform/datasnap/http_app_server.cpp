@@ -133,9 +133,10 @@ struct HttpAppServer::Impl {
   // Sends one request and gives the body of a 200 answer. Every transport failure raises. A
   // repeatable request that fails on a kept-alive connection before any answer came (the
   // server closed it while it was idle, or restarted) is sent once more on a new connection.
-  // `received` sees the body so far each time a piece of it arrives.
-  std::string Post(const char* path, std::string body, Request kind,
-                   const std::function<void(std::string_view)>& onReceived = {}) {
+  // `received` sees the body so far each time a piece of it arrives. The body given back is
+  // valid until the next request.
+  std::string_view Post(const char* path, std::string body, Request kind,
+                        const std::function<void(std::string_view)>& onReceived = {}) {
     httplib::Client& client = Repeatable(kind) ? pooled : single;
     const std::chrono::milliseconds readTimeout =
         kind == Request::Call || kind == Request::Read ? options.readTimeout : SessionTimeout();
@@ -146,7 +147,11 @@ struct HttpAppServer::Impl {
     request.body = std::move(body);
     request.set_header("Content-Type", "application/json");
     if (!token.empty()) request.set_header("X-Connection", token);
-    std::string received;
+    // One buffer for every answer, so a large one is not allocated and given back each time;
+    // one that grew past the usual size of an answer is let go.
+    std::string& received = answer;
+    received.clear();
+    if (received.capacity() > kKeptAnswerCapacity) received = std::string();
     bool tooLarge = false;
     bool answered = false;
     bool response_ok = false;
@@ -242,13 +247,15 @@ struct HttpAppServer::Impl {
   HttpOptions options;
   httplib::Client pooled;  // kept alive between requests that may be sent twice
   httplib::Client single;  // a new connection for each request that must not be
+  std::string answer;      // the body of the last answer
+  static constexpr std::size_t kKeptAnswerCapacity = 1 << 20;
   std::string token;
 };
 
 HttpAppServer::HttpAppServer(rtl::StringView computerName, rtl::StringView progId, rtl::StringView classId,
                              HttpOptions options)
     : impl_(std::make_unique<Impl>(ParseServerAddress(computerName), options)) {
-  const std::string body = impl_->Post(
+  const std::string_view body = impl_->Post(
       kConnectPath, EncodeConnectRequest(ConnectRequest{rtl::String(progId), rtl::String(classId)}),
       Request::Connect);
   std::string token = impl_->Answer([&] { return DecodeConnectAnswer(body); });
@@ -263,8 +270,8 @@ HttpAppServer::~HttpAppServer() { Disconnect(); }
 ole::Variant HttpAppServer::Invoke(const rtl::String& method, std::span<ole::Variant> args) {
   impl_->CheckOpen();
   const std::span<const ole::Variant> sent(args.data(), args.size());
-  const std::string body = impl_->Post(kCallPath, EncodeCallRequest(method, sent),
-                                       IsReadMethod(method) ? Request::Read : Request::Call);
+  const std::string_view body = impl_->Post(kCallPath, EncodeCallRequest(method, sent),
+                                            IsReadMethod(method) ? Request::Read : Request::Call);
   CallAnswer answer = impl_->Answer([&] {
     CallAnswer a = DecodeCallAnswer(body);
     if (a.args.size() != args.size())
@@ -281,7 +288,7 @@ data::DataPacket HttpAppServer::GetRecords(const rtl::String& provider, const rt
   impl_->CheckOpen();
   // Rows are decoded as they arrive, while the server still reads the rest.
   PacketStreamDecoder decoder;
-  const std::string body =
+  const std::string_view body =
       impl_->Post(kRecordsPath, EncodeRecordsRequest(provider, commandText, params), Request::Read,
                   [&](std::string_view received) { decoder.Feed(received); });
   return impl_->Answer([&] { return decoder.Finish(body); });
