@@ -2,7 +2,9 @@
 
 #include <limits>
 #include <string>
+#include <vector>
 
+#include "platform/dac/format_options.h"
 #include "platform/dac/variant_values.h"
 #include "platform/rtl/exceptions.h"
 #include "platform/rtl/utf.h"
@@ -10,44 +12,13 @@
 namespace server {
 namespace {
 
-data::TFieldType FieldTypeOf(dac::DataType type) noexcept {
-  using dac::DataType;
-  switch (type) {
-    case DataType::String:
-      return data::ftString;
-    case DataType::FixedChar:
-      return data::ftFixedChar;
-    case DataType::Memo:
-      return data::ftMemo;
-    case DataType::SmallInt:
-      return data::ftSmallint;
-    case DataType::Integer:
-      return data::ftInteger;
-    case DataType::LargeInt:
-      return data::ftLargeint;
-    case DataType::Word:
-      return data::ftWord;
-    case DataType::Float:
-      return data::ftFloat;
-    case DataType::Currency:
-      return data::ftCurrency;
-    case DataType::Bcd:
-      return data::ftBCD;
-    case DataType::Date:
-      return data::ftDate;
-    case DataType::Time:
-      return data::ftTime;
-    case DataType::DateTime:
-      return data::ftDateTime;
-    case DataType::Boolean:
-      return data::ftBoolean;
-    case DataType::AutoInc:
-      return data::ftAutoInc;
-    case DataType::Blob:
-      return data::ftBlob;
-  }
-  return data::ftString;
-}
+// The field types the module's client data sets declare: plain strings, date-times and BCD,
+// where the database layer's natural types are wide strings, time stamps and formatted BCD.
+const std::vector<dac::TADMapRule> kProviderTypes = {
+    {data::ftWideString, data::ftString},
+    {data::ftTimeStamp, data::ftDateTime},
+    {data::ftFMTBcd, data::ftBCD},
+};
 
 rtl::String UpperAscii(const std::string& name) {
   std::string upper = name;
@@ -107,7 +78,7 @@ StatementRows::StatementRows(dac::Statement& statement, std::size_t max_rows)
   Step();
   for (int i = 0; i < statement_.column_count(); ++i) {
     const auto& column = statement_.column(i);
-    const auto type = FieldTypeOf(column.type);
+    const auto type = dac::MappedFieldType(column, kProviderTypes);
     types_.push_back(type);
     // Two columns of one name (A.COD_EMPR, B.COD_EMPR) become NAME and NAME_1, as providers do.
     auto name = UpperAscii(column.name);
