@@ -133,7 +133,7 @@ struct HttpAppServer::Impl {
   // Sends one request and gives the body of a 200 answer. Every transport failure raises. A
   // repeatable request that fails on a kept-alive connection before any answer came (the
   // server closed it while it was idle, or restarted) is sent once more on a new connection.
-  // `received` sees the body so far each time a piece of it arrives. The body given back is
+  // `onReceived` sees the body so far each time a piece of it arrives. The body given back is
   // valid until the next request.
   std::string_view Post(const char* path, std::string body, Request kind,
                         const std::function<void(std::string_view)>& onReceived = {}) {

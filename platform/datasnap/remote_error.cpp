@@ -52,24 +52,25 @@ constexpr std::array<std::pair<std::string_view, Raiser>, 27> kClasses{{
     {"EInOutError", [](const rtl::String& m) { throw rtl::EInOutError(m, 0); }},
 }};
 
-}  // namespace
-
-std::string EncodeError(std::string_view className, rtl::StringView message) {
+// {"error": <the error object `write` writes>}.
+template <typename WriteObject>
+std::string ErrorBody(WriteObject&& write) {
   json::Writer w;
   w.BeginObject();
   w.Key("error");
-  json::WriteErrorObject(w, className, message);
+  write(w);
   w.EndObject();
   return w.Finish();
 }
 
+}  // namespace
+
+std::string EncodeError(std::string_view className, rtl::StringView message) {
+  return ErrorBody([&](json::Writer& w) { json::WriteErrorObject(w, className, message); });
+}
+
 std::string EncodeError(const std::exception& error) {
-  json::Writer w;
-  w.BeginObject();
-  w.Key("error");
-  json::WriteErrorObject(w, error);
-  w.EndObject();
-  return w.Finish();
+  return ErrorBody([&](json::Writer& w) { json::WriteErrorObject(w, error); });
 }
 
 void RaiseRemoteError(std::string_view className, const rtl::String& message) {
