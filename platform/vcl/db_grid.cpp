@@ -40,14 +40,19 @@ int DefaultColumnWidth(const data::TField* field, const rtl::String& title) {
   return forValues > forTitle ? forValues : forTitle;
 }
 
-int TColumn::DefaultWidth() const {
+data::TField* TColumn::Field() const {
   const data::TDataSource* source = grid_.DataSource();
   const data::TDataSet* dataSet = source != nullptr ? source->DataSet() : nullptr;
-  const data::TField* field = dataSet != nullptr ? dataSet->FindField(fieldName_) : nullptr;
-  const rtl::String& title =
-      !title_.Caption().empty() ? title_.Caption() : (field != nullptr ? field->DisplayLabel() : fieldName_);
-  return DefaultColumnWidth(field, title);
+  return dataSet != nullptr ? dataSet->FindField(fieldName_) : nullptr;
 }
+
+rtl::String TColumn::ShownTitle() const {
+  if (!title_.Caption().empty()) return title_.Caption();
+  const data::TField* field = Field();
+  return field != nullptr ? field->DisplayLabel() : fieldName_;
+}
+
+int TColumn::DefaultWidth() const { return DefaultColumnWidth(Field(), ShownTitle()); }
 
 void TColumn::SetWidth(int width) {
   if (width == width_) return;

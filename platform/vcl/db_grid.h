@@ -60,6 +60,10 @@ class PLATFORM_API TColumn {
   void SetFieldName(const rtl::String& fieldName);
   TColumnTitle& Title() { return title_; }
   const TColumnTitle& Title() const { return title_; }
+  // The field of the grid's data set this column shows, or nullptr.
+  data::TField* Field() const;
+  // The title as drawn: the caption set, else the field's display label, else the field name.
+  rtl::String ShownTitle() const;
   // The width set, or else the default: wide enough for the field's display width and for
   // the title (64 without a field).
   int Width() const { return width_ >= 0 ? width_ : DefaultWidth(); }

@@ -53,11 +53,8 @@ std::vector<ShownColumn> ColumnsOf(const TDBGrid& grid) {
   }
   for (int i = 0; i < columns.Count(); ++i) {
     const TColumn& column = *columns[i];
-    if (!column.Visible()) continue;
-    data::TField* field = dataSet != nullptr ? dataSet->FindField(column.FieldName()) : nullptr;
-    rtl::String title = column.Title().Caption();
-    if (title.empty()) title = field != nullptr ? field->DisplayLabel() : column.FieldName();
-    shown.push_back({title, column.FieldName(), column.Width(), field});
+    if (column.Visible())
+      shown.push_back({column.ShownTitle(), column.FieldName(), column.Width(), column.Field()});
   }
   return shown;
 }
