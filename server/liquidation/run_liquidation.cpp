@@ -14,6 +14,7 @@
 #include "server/liquidation/run_claim.h"
 #include "server/liquidation/run_database.h"
 #include "server/liquidation/run_facts.h"
+#include "server/liquidation/run_gate.h"
 #include "server/liquidation/run_log.h"
 #include "server/liquidation/run_registry.h"
 #include "server/liquidation_api.h"
@@ -135,6 +136,7 @@ class LiquidationRun {
     work.CommitAndContinue();
 
     const auto interval = std::chrono::duration<double>(liquidation::kRegistryIntervalSeconds);
+    auto gate = liquidation::RunGate::ForRun();
     auto group_start = Clock::now();
     Group group;
     bool stopped = false;
@@ -142,9 +144,15 @@ class LiquidationRun {
     while (next < employees.size() && !stopped) {
       const std::size_t first_row = group.rows.size();
       std::size_t end = std::min(employees.size(), next + static_cast<std::size_t>(writer.batch_rows()));
+      bool held = false;
       for (std::size_t i = next; i < end; ++i) {
         if (progress_.StopRequested()) {
           stopped = true;
+          end = i;
+          break;
+        }
+        if (!gate.TryPass()) {
+          held = true;
           end = i;
           break;
         }
@@ -165,13 +173,15 @@ class LiquidationRun {
       }
       next = end;
       const bool more = next < employees.size() && !stopped;
-      if (!more || Clock::now() - group_start >= interval) {
+      // A held run first shows where it waits.
+      if (!more || held || Clock::now() - group_start >= interval) {
         EndGroup(employees, writer, group);
         if (more) {
-          registry_.Update(last_step_, kWorking);
+          if (processed_ > 0) registry_.Update(last_step_, kWorking);
           claim_.Report(total_, processed_, log_.errors());
           work.CommitAndContinue();
         }
+        if (held) gate.Wait();
         group_start = Clock::now();
       }
     }

@@ -17,6 +17,7 @@
 #include "support/file_text.h"
 #include "support/free_port.h"
 #include "support/pg_cluster.h"
+#include "support/run_gate.h"
 
 namespace {
 
@@ -189,9 +190,8 @@ TEST(HostInstalled, RunAgainstTheServerOnPostgresWritesTheLiquidation) {
 }
 
 // Off a terminal the progress is plain lines: the module's position, percentage, elapsed time
-// and employee, with the rate and the time left once the gauge has moved. Every result costs
-// the database a few milliseconds (a trigger joining a table of 400 rows with itself), so that
-// the run lasts long enough to watch.
+// and employee, with the rate and the time left once the gauge has moved. The run is held at a
+// quarter, a half and three quarters until the view has shown each.
 TEST(HostProgress, PlainLinesFollowTheGaugeWithRateAndTimeLeft) {
   TempFolder work;
   const fs::path database = work.path() / "lenta.db";
@@ -200,20 +200,20 @@ TEST(HostProgress, PlainLinesFollowTheGaugeWithRateAndTimeLeft) {
                                  {"--init-demo", std::to_string(kEmployees), "--database", database.string()},
                                  {{"INSIGNIAS_PASSWORD", kPassword}});
   ASSERT_EQ(init.status, 0) << init.err;
-  {
-    auto db = dac::Open("SQLITE", {{"Database", database.string()}});
-    db->execute("CREATE TABLE RUN_PAUSA (N INTEGER)");
-    db->execute(
-        "WITH RECURSIVE C(N) AS (SELECT 1 UNION ALL SELECT N + 1 FROM C WHERE N < 400) "
-        "INSERT INTO RUN_PAUSA SELECT N FROM C");
-    db->execute(
-        "CREATE TRIGGER RUN_PAUSA_LIQIN AFTER INSERT ON BP_LIQIN BEGIN "
-        "SELECT COUNT(*) FROM RUN_PAUSA A, RUN_PAUSA B; END");
+  test_support::RunGate gate;  // before the run starts: it looks for the gate as it starts
+  ProgramRun program(INSIGNIAS_PATH,
+                     {"run", "--database", database.string(), "--user", "demo", "--company", "1", "--output",
+                      (work.path() / "informes").string()},
+                     {{"INSIGNIAS_PASSWORD", kPassword}});
+  for (const int held : {kEmployees / 4, kEmployees / 2, kEmployees * 3 / 4}) {
+    gate.Let(kEmployees / 4);
+    const std::string shown = "Progreso: " + std::to_string(held) + " de " + std::to_string(kEmployees);
+    ASSERT_TRUE(program.WaitForOutput(shown, std::chrono::seconds(60)))
+        << "waited for the line \"" << shown << "\"\n"
+        << program.Output() << program.Errors();
   }
-  const Finished run = RunToEnd(INSIGNIAS_PATH,
-                                {"run", "--database", database.string(), "--user", "demo", "--company", "1",
-                                 "--output", (work.path() / "informes").string()},
-                                {{"INSIGNIAS_PASSWORD", kPassword}});
+  gate.Open();
+  const Finished run{program.Wait(), program.Output(), program.Errors()};
   ASSERT_EQ(run.status, 1) << run.out << run.err;
 
   const std::regex line(R"(Progreso: (\d+) de 2000  (\d+)%  \d+D:\d+H:\d+M:\d+S\.?(.*))");
