@@ -80,6 +80,12 @@ DemoDatabase PrepareDemoDatabase(const fs::path& folder) {
   std::error_code error;
   if (fs::exists(demo.database, error) && fs::exists(demo.password_file, error) &&
       fs::exists(date_file, error)) {
+    // The demo database is the host's own: one made by an earlier version is brought up to date.
+    const int status =
+        RunProgram(FindShippedFile("insignias-server"), {"--upgrade", "--database", demo.database.string()}, {});
+    if (status != 0)
+      throw std::runtime_error("insignias-server --upgrade de " + demo.database.string() + " terminó con estado " +
+                               std::to_string(status));
     demo.date = FirstLine(date_file);
     return demo;
   }

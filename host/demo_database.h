@@ -15,8 +15,9 @@ struct DemoDatabase {
   std::string date;  // a process date of the demo's data, DD/MM/YYYY
 };
 
-// The demo database in `folder`, created when missing. A creation that fails leaves nothing
-// behind and raises std::runtime_error.
+// The demo database in `folder`, created when missing and upgraded to the current schema
+// version when an earlier program made it. A creation that fails leaves nothing behind; a
+// failure raises std::runtime_error.
 DemoDatabase PrepareDemoDatabase(const std::filesystem::path& folder);
 
 // The settings of the demo's run: LOCAL on that database as the demo user of company 1, for

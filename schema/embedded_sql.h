@@ -13,4 +13,13 @@ struct EmbeddedSql {
 
 const std::vector<EmbeddedSql>& EmbeddedFiles();
 
+struct EmbeddedUpgrade {
+  std::string_view dialect;
+  int version;  // the version the step brings a database to
+  std::string_view text;
+};
+
+// In no particular order.
+const std::vector<EmbeddedUpgrade>& EmbeddedUpgrades();
+
 }  // namespace schema::detail

@@ -6,46 +6,17 @@
 #include "platform/rtl/exceptions.h"
 #include "platform/rtl/utf.h"
 #include "schema/embedded_sql.h"
+#include "schema/own_transaction.h"
 #include "schema/statement_splitter.h"
 
 namespace schema {
-namespace {
 
-// The folder of schema/ that holds a driver's dialect.
 std::string_view DialectOf(std::string_view driver_id) {
   if (dac::SameName(driver_id, "SQLITE")) return "sqlite";
   if (dac::SameName(driver_id, "PG")) return "postgresql";
   throw rtl::EDatabaseError(
       rtl::FromUtf8("The schema has no SQL for driver '" + std::string(driver_id) + "'"));
 }
-
-// Rolls back a transaction it began unless it was committed.
-class OwnTransaction {
- public:
-  explicit OwnTransaction(dac::Connection& connection) : connection_(connection) {
-    if (!connection_.in_transaction()) {
-      connection_.begin();
-      owned_ = true;
-    }
-  }
-  ~OwnTransaction() {
-    if (owned_) connection_.rollback();
-  }
-  OwnTransaction(const OwnTransaction&) = delete;
-  OwnTransaction& operator=(const OwnTransaction&) = delete;
-
-  void Commit() {
-    if (!owned_) return;
-    owned_ = false;
-    connection_.commit();
-  }
-
- private:
-  dac::Connection& connection_;
-  bool owned_ = false;
-};
-
-}  // namespace
 
 std::string_view Text(std::string_view driver_id, std::string_view group) {
   const auto dialect = DialectOf(driver_id);
@@ -64,11 +35,15 @@ std::vector<std::string> Groups(std::string_view driver_id) {
   return groups;
 }
 
-void Create(dac::Connection& connection, std::string_view group) {
-  const auto statements = SplitStatements(Text(connection.driver_id(), group));
+void RunScript(dac::Connection& connection, std::string_view script) {
+  const auto statements = SplitStatements(script);
   OwnTransaction transaction(connection);
   for (const auto& statement : statements) connection.execute(statement);
   transaction.Commit();
+}
+
+void Create(dac::Connection& connection, std::string_view group) {
+  RunScript(connection, Text(connection.driver_id(), group));
 }
 
 }  // namespace schema

@@ -94,8 +94,6 @@ AppServerCore::AppServerCore(std::shared_ptr<Database> database, Options options
       options_(std::move(options)),
       sessions_(options_.idle_limit),
       throttle_(options_.sleeper) {
-  auto db = database_->Acquire();
-  SessionStore::EnsureSchema(*db);
 }
 
 void AppServerCore::Logf(const std::string& line) const {

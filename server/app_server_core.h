@@ -42,7 +42,7 @@ class AppServerCore {
     int max_runs = 0;
   };
 
-  // Creates the sessions tables in the database when they are missing.
+  // Serves a database opened to serve (its schema checked by Database::Open).
   explicit AppServerCore(std::shared_ptr<Database> database, Options options);
   explicit AppServerCore(std::shared_ptr<Database> database)
       : AppServerCore(std::move(database), Options{}) {}

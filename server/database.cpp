@@ -1,11 +1,15 @@
 #include "server/database.h"
 
 #include <cstdlib>
+#include <filesystem>
 
 #include "platform/dac/open.h"
 #include "platform/dac/sqlite/sqlite_connection.h"
+#include "platform/rtl/exceptions.h"
 #include "platform/rtl/path_mapping.h"
+#include "platform/rtl/utf.h"
 #include "server/provider_catalogue.h"
+#include "server/schema_guard.h"
 
 namespace server {
 namespace {
@@ -52,7 +56,7 @@ std::string DefaultDatabaseTarget() {
   return (rtl::UserDataFolder() / "insignias" / "insignias.db").string();
 }
 
-std::shared_ptr<Database> Database::Open(std::string_view target, bool create_file) {
+std::shared_ptr<Database> Database::Open(std::string_view target, Purpose purpose) {
   dac::ConnectionParams params;
   std::string driver;
   if (IsPostgresTarget(target)) {
@@ -62,8 +66,14 @@ std::shared_ptr<Database> Database::Open(std::string_view target, bool create_fi
   } else {
     driver = "SQLITE";
     params["Database"] = std::string(target);
-    params["OpenMode"] = create_file ? "CreateUTF8" : "ReadWrite";
+    params["OpenMode"] = "ReadOnly";
+    if (purpose != Purpose::Initialise && !std::filesystem::exists(std::filesystem::path(std::string(target))))
+      throw rtl::EDatabaseError(rtl::FromUtf8("La base de datos " + std::string(target) +
+                                              " no existe: créela con insignias-server --init --database " +
+                                              std::string(target) + " (o --init-demo N para una demostración)"));
   }
+  if (purpose == Purpose::Serve) RequireServableSchema(*dac::Open(driver, params), WithoutPassword(target));
+  if (driver == "SQLITE") params["OpenMode"] = purpose == Purpose::Initialise ? "CreateUTF8" : "ReadWrite";
   std::shared_ptr<Database> database(new Database(driver, std::move(params), WithoutPassword(target)));
   // Proves the target now, and keeps the first connection for the first call.
   database->Return("", database->OpenConnection());

@@ -17,10 +17,17 @@ struct ProviderInfo;
 
 class Database : public std::enable_shared_from_this<Database> {
  public:
+  enum class Purpose {
+    Serve,       // only a database at the current schema version (RequireServableSchema)
+    Initialise,  // SQLite may make a missing file; the caller makes the schema
+    Upgrade,     // any existing database; the caller upgrades it
+  };
+
   // `target` is a postgresql:// (or postgres://) URI, or an SQLite file path. Opens one
   // connection at once, so a target that cannot be reached raises rtl::EDatabaseError here.
-  // `create_file` lets SQLite make a missing file (for a new demo database).
-  static std::shared_ptr<Database> Open(std::string_view target, bool create_file = false);
+  // To serve, the schema is checked first through a connection that cannot write (opening an
+  // SQLite file for writing already changes its header), and refused with what to do.
+  static std::shared_ptr<Database> Open(std::string_view target, Purpose purpose = Purpose::Serve);
 
   ~Database();
   Database(const Database&) = delete;

@@ -1,5 +1,6 @@
 // insignias-server: the application server as a program. Serves PROTOCOL.md over HTTP until
-// SIGINT or SIGTERM; with --init-demo it creates the demo database instead and exits.
+// SIGINT or SIGTERM; with --init, --init-demo or --upgrade it makes or upgrades the database's
+// schema instead and exits (serving never creates a table).
 #include <signal.h>
 
 #include <algorithm>
@@ -11,6 +12,7 @@
 #include <string>
 
 #include "platform/rtl/exceptions.h"
+#include "schema/schema_version.h"
 #include "server/app_server_core.h"
 #include "server/database.h"
 #include "server/demo/demo_data.h"
@@ -38,11 +40,30 @@ int InitDemo(const server::ServerOptions& options, const std::string& target) {
                  "que no está definida\n";
     return 2;
   }
-  auto database = server::Database::Open(target, /*create_file=*/true);
+  auto database = server::Database::Open(target, server::Database::Purpose::Initialise);
   auto db = database->Acquire();
   server::CreateDemo(*db, *options.init_demo, password);
   LogLine("demo database ready: " + database->display_name() + " with " + std::to_string(*options.init_demo) +
           " employees");
+  return 0;
+}
+
+int Init(const std::string& target) {
+  auto database = server::Database::Open(target, server::Database::Purpose::Initialise);
+  auto db = database->Acquire();
+  schema::Initialise(*db);
+  LogLine("schema version " + std::to_string(schema::CurrentVersion()) + " created: " + database->display_name());
+  return 0;
+}
+
+int Upgrade(const std::string& target) {
+  auto database = server::Database::Open(target, server::Database::Purpose::Upgrade);
+  auto db = database->Acquire();
+  const int from = schema::Upgrade(*db);
+  const int to = schema::CurrentVersion();
+  LogLine(from == to ? "schema already at version " + std::to_string(to) + ": " + database->display_name()
+                     : "schema upgraded from version " + std::to_string(from) + " to " + std::to_string(to) +
+                           ": " + database->display_name());
   return 0;
 }
 
@@ -98,7 +119,10 @@ int main(int argc, char** argv) {
   const auto& options = parsed.options;
   const std::string target = options.database.empty() ? server::DefaultDatabaseTarget() : options.database;
   try {
-    return options.init_demo ? InitDemo(options, target) : Serve(options, target);
+    if (options.init_demo) return InitDemo(options, target);
+    if (options.init) return Init(target);
+    if (options.upgrade) return Upgrade(target);
+    return Serve(options, target);
   } catch (const std::exception& e) {
     std::cerr << "insignias-server: " << e.what() << '\n';
     return 1;

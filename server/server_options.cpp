@@ -32,7 +32,8 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv) {
   auto& o = parsed.options;
   CLI::App app{
       "insignias-server: el servidor de aplicaciones de la liquidación de insignias (HTTP/JSON).\n"
-      "Sin --init-demo sirve hasta recibir SIGINT o SIGTERM.",
+      "Sin --init, --init-demo ni --upgrade sirve hasta recibir SIGINT o SIGTERM; solo sirve una base\n"
+      "de datos inicializada con la versión de esquema de este programa.",
       "insignias-server"};
   std::string listen = "127.0.0.1:8211";
   app.add_option("--listen", listen, "Dirección HOST:PORT donde escuchar (puerto 0: uno libre)")
@@ -43,6 +44,14 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv) {
                  "Crea el esquema y la empresa de demostración 1 con N empleados y el usuario demo "
                  "(contraseña en INSIGNIAS_PASSWORD), y termina")
       ->check(CLI::PositiveNumber);
+  auto* init = app.add_flag("--init", o.init,
+                            "Crea el esquema en una base de datos vacía (sin tablas; un archivo SQLite que no "
+                            "existe se crea) y termina");
+  auto* upgrade = app.add_flag("--upgrade", o.upgrade,
+                               "Lleva el esquema de la base de datos a la versión de este programa, paso a "
+                               "paso, y termina");
+  init->excludes(upgrade);
+  app.get_option("--init-demo")->excludes(init)->excludes(upgrade);
   app.add_option("--tls-cert", o.tls_cert, "Certificado TLS (PEM)")->check(CLI::ExistingFile);
   app.add_option("--tls-key", o.tls_key, "Clave privada TLS (PEM)")->check(CLI::ExistingFile);
   app.add_flag("--insecure", o.insecure, "Permite escuchar fuera de loopback sin TLS");

@@ -12,6 +12,8 @@ struct ServerOptions {
   int port = 8211;
   std::string database;          // empty: the default database
   std::optional<int> init_demo;  // --init-demo N: create the demo database and exit
+  bool init = false;             // --init: make the schema on an empty database and exit
+  bool upgrade = false;          // --upgrade: bring the schema to this version and exit
   std::string tls_cert;
   std::string tls_key;
   bool insecure = false;

@@ -6,7 +6,6 @@
 #include "platform/rtl/exceptions.h"
 #include "platform/rtl/strings.h"
 #include "platform/rtl/utf.h"
-#include "schema/schema.h"
 #include "server/token.h"
 
 namespace server {
@@ -47,29 +46,9 @@ std::vector<rtl::SmallInt> ParseCompanyList(std::string_view text) {
   return out;
 }
 
-bool TableExists(dac::Connection& db) {
-  try {
-    auto st = db.prepare("SELECT 1 FROM SV_CONEX WHERE 1 = 0");
-    st->step();
-    return true;
-  } catch (const rtl::EDatabaseError&) {
-    return false;
-  }
-}
-
 }  // namespace
 
 SessionStore::SessionStore(std::chrono::seconds idle_limit) : idle_limit_(idle_limit) {}
-
-void SessionStore::EnsureSchema(dac::Connection& db) {
-  if (TableExists(db)) return;
-  try {
-    schema::Create(db, "sessions");
-  } catch (const rtl::EDatabaseError&) {
-    // Another server process may have created them meanwhile.
-    if (!TableExists(db)) throw;
-  }
-}
 
 std::string SessionStore::Create(dac::Connection& db, rtl::StringView prog_id,
                                  std::string_view client_address) const {

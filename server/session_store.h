@@ -28,9 +28,6 @@ class SessionStore {
   // Connections idle longer than `idle_limit` are gone.
   explicit SessionStore(std::chrono::seconds idle_limit = std::chrono::hours(12));
 
-  // Creates the tables of the "sessions" schema group when the database lacks them.
-  static void EnsureSchema(dac::Connection& db);
-
   // A new connection not yet logged in; returns its token (the only time it is known).
   std::string Create(dac::Connection& db, rtl::StringView prog_id, std::string_view client_address) const;
   // The state of a token's connection, or nullopt when there is none (unknown, disconnected

@@ -6,7 +6,7 @@
 
 #include "platform/rtl/exceptions.h"
 #include "platform/rtl/utf.h"
-#include "schema/schema.h"
+#include "schema/schema_version.h"
 #include "server/liquidation/batch_insert.h"
 #include "server/password.h"
 
@@ -250,7 +250,7 @@ void CreateDemo(dac::Connection& db, int employees, std::string_view password, r
 
   db.begin();
   try {
-    for (const auto& group : schema::Groups(db.driver_id())) schema::Create(db, group);
+    schema::Initialise(db);
     InsertMasters(db, password, now);
     InsertObjectiveAndGoal(db, year, now);
     InsertEmployees(db, employees, today);

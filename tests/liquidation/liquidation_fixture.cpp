@@ -6,7 +6,7 @@
 #include "platform/dac/open.h"
 #include "platform/rtl/datetime.h"
 #include "platform/rtl/utf.h"
-#include "schema/schema.h"
+#include "schema/schema_version.h"
 
 namespace liquidation_test {
 
@@ -43,7 +43,7 @@ void LiquidationTest::SetUp() {
     sqlite_.emplace();
   db_ = open();
   if (with_schema())
-    for (const auto& group : schema::Groups(db_->driver_id())) schema::Create(*db_, group);
+    schema::Initialise(*db_);
 }
 
 std::unique_ptr<dac::Connection> LiquidationTest::open() const {

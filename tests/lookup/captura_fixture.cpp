@@ -9,7 +9,7 @@
 #include "platform/rtl/utf.h"
 #include "platform/vcl/application.h"
 #include "platform/vcl/message_box_flags.h"
-#include "schema/schema.h"
+#include "schema/schema_version.h"
 #include "support/server_test_database.h"
 
 namespace lookup_test {
@@ -110,7 +110,7 @@ bool Hands::Usable(const char16_t* control) const {
 void CapturaTest::SetUpTestSuite() {
   database_ = std::make_unique<test_support::SqliteTempFile>();
   auto db = database_->open();
-  for (const char* group : {"general", "business", "sessions"}) schema::Create(*db, group);
+  schema::Initialise(*db);
   for (const char* sql : kRows) db->execute(sql);
   auto st = db->prepare(
       "INSERT INTO GN_USUAR (COD_USUA, NOM_USUA, PAS_HASH, TIP_USUA, ACT_ESTA) VALUES ('demo', 'demo', :H, "

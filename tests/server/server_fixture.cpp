@@ -17,7 +17,7 @@
 #include "platform/datasnap/class_registry.h"
 #include "platform/datasnap/late_bound_call.h"
 #include "platform/rtl/utf.h"
-#include "schema/schema.h"
+#include "schema/schema_version.h"
 #include "server/class_ids.h"
 #include "server/password.h"
 
@@ -97,7 +97,7 @@ TestDatabase::TestDatabase(const std::string& driver, bool with_fixture) : drive
   }
   if (!with_fixture) return;
   auto db = Open();
-  for (const char* group : {"general", "business", "sessions"}) schema::Create(*db, group);
+  schema::Initialise(*db);
   for (const char* sql : kFixture) db->execute(sql);
   struct User {
     const char* code;
@@ -185,8 +185,8 @@ std::unique_ptr<ServerProcess> ServerProcess::Serving(const std::string& target,
   return process;
 }
 
-int ServerProcess::Run(std::vector<std::string> args, std::string* output) {
-  ServerProcess process(std::move(args));
+int ServerProcess::Run(std::vector<std::string> args, std::string* output, const std::string& log) {
+  ServerProcess process(std::move(args), log);
   std::string text;
   char buf[4096];
   for (ssize_t n; (n = ::read(process.out_fd_, buf, sizeof buf)) > 0;)

@@ -64,8 +64,9 @@ class ServerProcess {
   // Starts serving `target` on a free loopback port and waits until it listens.
   static std::unique_ptr<ServerProcess> Serving(const std::string& target, const std::string& log = {},
                                                 std::vector<std::string> extra_args = {});
-  // Runs the program to its end and returns its exit code and what it printed.
-  static int Run(std::vector<std::string> args, std::string* output = nullptr);
+  // Runs the program to its end and returns its exit code and what it printed (standard error
+  // goes to `log` when given).
+  static int Run(std::vector<std::string> args, std::string* output = nullptr, const std::string& log = {});
 
   int port() const { return port_; }
   std::string address() const { return "127.0.0.1:" + std::to_string(port_); }

@@ -12,7 +12,7 @@
 
 #include "platform/dac/connection.h"
 #include "platform/rtl/utf.h"
-#include "schema/schema.h"
+#include "schema/schema_version.h"
 #include "support/sqlite_temp_file.h"
 
 namespace test_support {
@@ -33,7 +33,7 @@ class ServerTestDatabase {
   ServerTestDatabase(std::span<const char* const> rows, std::initializer_list<const char*> users,
                      rtl::StringView password) {
     auto db = file_.open();
-    for (const char* group : {"general", "business", "sessions"}) schema::Create(*db, group);
+    schema::Initialise(*db);
     for (const char* sql : rows) db->execute(sql);
     const std::string hash = CheapPasswordHash(password);
     for (const char* user : users) {
