@@ -77,6 +77,13 @@ class ActiveRun {
   bool admitted_ = false;
 };
 
+// A status answer of a three-argument method that refuses: status 1 and the reason.
+ole::Variant Refuse(std::span<ole::Variant> args, const rtl::String& error) {
+  args[1] = ole::VarArrayCreate(0, -1);
+  args[2] = ole::Variant(error);
+  return ole::Variant(static_cast<rtl::Integer>(1));
+}
+
 // Company and session of a call, both checked against the caller's rights. Empty message: allowed.
 rtl::String RightsProblem(dac::Connection& db, const SessionStore& sessions, const SessionInfo& who,
                           rtl::Integer company, rtl::Integer session) {
@@ -84,6 +91,26 @@ rtl::String RightsProblem(dac::Connection& db, const SessionStore& sessions, con
     return u"La empresa " + Decimal(company) + u" no está autorizada para el usuario " + who.user;
   if (!sessions.IsSessionOf(db, who, session))
     return u"La sesión " + Decimal(session) + u" no es del usuario " + who.user;
+  return {};
+}
+
+// The [company, session] request of Progreso and Detener, checked against the caller's rights;
+// empty when allowed, else the reason, starting with ": " or " espera".
+rtl::String RunOfRequest(dac::Connection& db, const SessionStore& sessions, const SessionInfo& who,
+                         const ole::Variant& request, rtl::Integer& company, rtl::Integer& session) {
+  if (!request.IsArray() || ole::VarArrayHighBound(request) - ole::VarArrayLowBound(request) + 1 != 2 ||
+      !ole::VarIsNumeric(request[ole::VarArrayLowBound(request)]) ||
+      !ole::VarIsNumeric(request[ole::VarArrayLowBound(request) + 1]))
+    return u" espera [empresa, sesión]";
+  const auto low = ole::VarArrayLowBound(request);
+  try {
+    company = request[low].AsInteger();
+    session = request[low + 1].AsInteger();
+  } catch (const rtl::Exception& e) {
+    return u": " + e.Message();
+  }
+  if (auto problem = RightsProblem(db, sessions, who, company, session); !problem.empty())
+    return u": " + problem;
   return {};
 }
 
@@ -208,31 +235,38 @@ ole::Variant AppServerCore::Process(const ConnectionState& state, std::span<ole:
 ole::Variant AppServerCore::Progress(dac::Connection& db, const ConnectionState& state,
                                      std::span<ole::Variant> args) {
   RequireArgs(u"Progreso", args, 3);
-  const auto& request = args[0];
-  auto refuse = [&](rtl::String error) {
-    args[1] = ole::VarArrayCreate(0, -1);
-    args[2] = ole::Variant(error);
-    return ole::Variant(static_cast<rtl::Integer>(1));
-  };
-  if (!request.IsArray() || ole::VarArrayHighBound(request) - ole::VarArrayLowBound(request) + 1 != 2 ||
-      !ole::VarIsNumeric(request[ole::VarArrayLowBound(request)]) ||
-      !ole::VarIsNumeric(request[ole::VarArrayLowBound(request) + 1]))
-    return refuse(u"Progreso espera [empresa, sesión]");
-  const auto low = ole::VarArrayLowBound(request);
   rtl::Integer company = 0, session = 0;
-  try {
-    company = request[low].AsInteger();
-    session = request[low + 1].AsInteger();
-  } catch (const rtl::Exception& e) {
-    return refuse(u"Progreso: " + e.Message());
-  }
-  if (auto problem = RightsProblem(db, sessions_, state.session, company, session); !problem.empty())
-    return refuse(u"Progreso: " + problem);
+  if (auto problem = RunOfRequest(db, sessions_, state.session, args[0], company, session); !problem.empty())
+    return Refuse(args, u"Progreso" + problem);
   const auto progress = ReadProgress(db, static_cast<rtl::SmallInt>(company), session);
   args[1] = ole::VarArrayOf({ole::Variant(static_cast<rtl::Integer>(progress.state)),
                              ole::Variant(progress.total), ole::Variant(progress.processed)});
   args[2] = ole::Variant(rtl::String());
   return ole::Variant(static_cast<rtl::Integer>(0));
+}
+
+ole::Variant AppServerCore::Stop(dac::Connection& db, const ConnectionState& state,
+                                 std::span<ole::Variant> args) {
+  RequireArgs(u"Detener", args, 3);
+  rtl::Integer company = 0, session = 0;
+  if (auto problem = RunOfRequest(db, sessions_, state.session, args[0], company, session); !problem.empty())
+    return Refuse(args, u"Detener" + problem);
+  const auto answer = RequestRunStop(db, static_cast<rtl::SmallInt>(company), session);
+  const auto where = u" de la empresa " + Decimal(company) + u" y la sesión " + Decimal(session);
+  switch (answer) {
+    case StopRequest::Asked:
+      Logf("Detener: company " + std::to_string(company) + " session " + std::to_string(session) + " user '" +
+           Utf8(state.session.user) + "'");
+      args[1] = ole::VarArrayCreate(0, -1);
+      args[2] = ole::Variant(rtl::String());
+      return ole::Variant(static_cast<rtl::Integer>(0));
+    case StopRequest::NotWorkingYet:
+      return Refuse(args, u"Detener: la liquidación" + where +
+                              u" todavía está leyendo sus empleados; vuelva a pedir la detención en un momento");
+    case StopRequest::NoRun:
+      break;
+  }
+  return Refuse(args, u"Detener: no hay una liquidación en curso" + where);
 }
 
 ole::Variant AppServerCore::Call(std::string_view token, rtl::StringView method, std::span<ole::Variant> args,
@@ -251,7 +285,8 @@ ole::Variant AppServerCore::Call(std::string_view token, rtl::StringView method,
   }
   if (Is(method, u"ProgramLogin")) return Login(**db, state, args, client_address);
 
-  static constexpr rtl::StringView kMethods[] = {u"Procesar", u"Progreso", u"EjecutarSQL", u"DiviPol"};
+  static constexpr rtl::StringView kMethods[] = {u"Procesar", u"Progreso", u"Detener", u"EjecutarSQL",
+                                                 u"DiviPol"};
   bool known = false;
   for (auto name : kMethods) known = known || Is(method, name);
   if (!known) throw rtl::EOleException(u"Método desconocido: " + rtl::String(method));
@@ -264,6 +299,7 @@ ole::Variant AppServerCore::Call(std::string_view token, rtl::StringView method,
     return Process(state, args);
   }
   if (Is(method, u"Progreso")) return Progress(**db, state, args);
+  if (Is(method, u"Detener")) return Stop(**db, state, args);
   if (Is(method, u"EjecutarSQL")) {
     RequireArgs(method, args, 3);
     db.reset();

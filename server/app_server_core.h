@@ -82,6 +82,7 @@ class AppServerCore {
                      std::string_view client_address);
   ole::Variant Process(const ConnectionState& state, std::span<ole::Variant> args);
   ole::Variant Progress(dac::Connection& db, const ConnectionState& state, std::span<ole::Variant> args);
+  ole::Variant Stop(dac::Connection& db, const ConnectionState& state, std::span<ole::Variant> args);
   void ExpireNowAndThen(dac::Connection& db);
 
   std::shared_ptr<Database> database_;

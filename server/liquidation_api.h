@@ -114,6 +114,19 @@ class ProgressSink {
 int RunLiquidation(dac::Connection& db, const RunInput& run, const ole::Variant& input, ole::Variant& output,
                    rtl::String& errorText, const SessionInfo& who, ProgressSink& progress);
 
+// What a request to stop a run found.
+enum class StopRequest {
+  Asked,          // the live run stops after the employees it is writing
+  NotWorkingYet,  // the run is still listing its employees: ask again in a moment
+  NoRun,          // no run of the company and session is under way
+};
+
+// `Detener`: asks the live run of the company and session to stop, whatever process runs it.
+// The run then stops once its current employees are written, logs that it was stopped, by
+// whom and after how many of how many records, and answers 1. Called only after the server
+// object has checked that the caller owns the session and may see the company.
+StopRequest RequestRunStop(dac::Connection& db, rtl::SmallInt company, rtl::Integer session);
+
 // State of a run as `Progreso` answers it: [state, total, processed] (i4 each).
 enum class RunState : rtl::Integer { Idle = 0, Running = 1, Ended = 2 };
 

@@ -7,6 +7,7 @@
 #include "platform/rtl/datetime.h"
 #include "platform/rtl/exceptions.h"
 #include "platform/rtl/format.h"
+#include "platform/rtl/strings.h"
 #include "server/liquidation/employee_outcome.h"
 #include "server/liquidation/evaluation_period.h"
 #include "server/liquidation/liquidation.h"
@@ -17,6 +18,7 @@
 #include "server/liquidation/run_gate.h"
 #include "server/liquidation/run_log.h"
 #include "server/liquidation/run_registry.h"
+#include "server/liquidation/run_stop.h"
 #include "server/liquidation_api.h"
 
 namespace server {
@@ -29,6 +31,10 @@ using Clock = std::chrono::steady_clock;
 constexpr rtl::StringView kWorking = u"Liquidando insignias";
 constexpr rtl::StringView kEnded = u"Liquidación terminada";
 constexpr rtl::StringView kEndedWithErrors = u"Liquidación terminada con errores";
+constexpr rtl::StringView kStopped = u"Liquidación detenida";
+
+// Why a run ended before its last employee.
+enum class Stop { None, Shutdown, Asked };
 
 ole::Variant Counters(rtl::Integer total, rtl::Integer processed, rtl::Integer errors) {
   return ole::VarArrayOf({ole::Variant(total), ole::Variant(processed), ole::Variant(errors)});
@@ -106,7 +112,7 @@ class LiquidationRun {
     ProgressStep step = last_step_;
     step.ordinal = processed_;
     step.total = total_;
-    registry_.Update(step, log_.errors() > 0 ? kEndedWithErrors : kEnded);
+    registry_.Update(step, stop_ == Stop::Asked ? kStopped : log_.errors() > 0 ? kEndedWithErrors : kEnded);
     log_.Close();
     claim_.End(total_, processed_, log_.errors());
   }
@@ -139,15 +145,14 @@ class LiquidationRun {
     auto gate = liquidation::RunGate::ForRun();
     auto group_start = Clock::now();
     Group group;
-    bool stopped = false;
     std::size_t next = 0;
-    while (next < employees.size() && !stopped) {
+    while (next < employees.size() && stop_ == Stop::None) {
       const std::size_t first_row = group.rows.size();
       std::size_t end = std::min(employees.size(), next + static_cast<std::size_t>(writer.batch_rows()));
       bool held = false;
       for (std::size_t i = next; i < end; ++i) {
         if (progress_.StopRequested()) {
-          stopped = true;
+          stop_ = Stop::Shutdown;
           end = i;
           break;
         }
@@ -172,7 +177,7 @@ class LiquidationRun {
         progress_.Registry(last_step_);
       }
       next = end;
-      const bool more = next < employees.size() && !stopped;
+      const bool more = next < employees.size() && stop_ == Stop::None;
       // A held run first shows where it waits.
       if (!more || held || Clock::now() - group_start >= interval) {
         EndGroup(employees, writer, group);
@@ -182,13 +187,19 @@ class LiquidationRun {
           work.CommitAndContinue();
         }
         if (held) gate.Wait();
+        // A stop asked from any process shows in the database; the run's whole groups are in.
+        if (more && liquidation::RunStopAsked(db_, run_)) stop_ = Stop::Asked;
         group_start = Clock::now();
       }
     }
-    if (stopped)
+    if (stop_ == Stop::Shutdown)
       log_.Error(
           0, rtl::Format(u"Proceso detenido: el servidor se está cerrando. Se procesaron %d de %d registros.",
                          {processed_, total_}));
+    if (stop_ == Stop::Asked)
+      log_.Error(0, rtl::Format(u"Proceso detenido a pedido del usuario %s. Se procesaron %d de %d registros; "
+                                u"vuelva a ejecutarlo para liquidar los demás.",
+                                {rtl::TrimRight(run_.user), processed_, total_}));
     Finish();
     work.Commit();
   }
@@ -228,6 +239,7 @@ class LiquidationRun {
   rtl::Integer total_ = 0;
   rtl::Integer processed_ = 0;
   ProgressStep last_step_;
+  Stop stop_ = Stop::None;
 };
 
 }  // namespace

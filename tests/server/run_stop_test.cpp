@@ -1,0 +1,187 @@
+// Detener on a live run of 3,000 employees, in process and over HTTP on both databases: the
+// run is held by the liquidation's gate after a third, asked to stop from another connection,
+// and then let go. It must stop there with whole employees only, say so once in its log, and a
+// rerun must leave the results of one clean run.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <future>
+#include <thread>
+
+#include "liquidation/set_based_totals.h"
+#include "platform/datasnap/late_bound_call.h"
+#include "platform/rtl/datetime.h"
+#include "platform/rtl/utf.h"
+#include "server/liquidation/column_values.h"
+#include "server_fixture.h"
+#include "support/run_gate.h"
+#include "support/scoped_env.h"
+
+namespace server_test {
+namespace {
+
+using datasnap::Invoke;
+using ole::Variant;
+
+constexpr char16_t kPassword[] = u"clave-de-la-demo";
+constexpr int kEmployees = 3000;
+constexpr int kHoldAfter = 1000;
+
+struct Answer {
+  int status = -1;
+  Variant output;
+  rtl::String error;
+  std::string text() const { return rtl::ToUtf8(error); }
+};
+
+Answer Call3(datasnap::IAppServer& server, rtl::StringView method, Variant input) {
+  Variant output = ole::VarArrayCreate(0, -1), error = rtl::String();
+  Answer a;
+  a.status = Invoke(server, method, {&input, &output, &error}).AsInteger();
+  a.output = output;
+  a.error = error.AsString();
+  return a;
+}
+
+double Today() { return rtl::Date(); }
+
+Variant RunRecord(rtl::Integer session) {
+  return ole::VarArrayOf({Variant(rtl::Integer{1}), Variant(1001.0), Variant(Today()), Variant(Today() - 100),
+                          Variant(Today() + 31), Variant(false), Variant(rtl::Integer{-1}), Variant(session),
+                          Variant(u"demo"), Variant(kEmployeeStatement), Variant(rtl::Integer{0})});
+}
+
+Variant RunOf(rtl::Integer company, rtl::Integer session) {
+  return ole::VarArrayOf({Variant(company), Variant(session)});
+}
+
+class RunStopTest : public ServerTest {
+ protected:
+  void SetUp() override {
+    db_.emplace(GetParam().driver, /*with_fixture=*/false);
+    test_support::ScopedEnv password("INSIGNIAS_PASSWORD", rtl::ToUtf8(kPassword).c_str());
+    ASSERT_EQ(ServerProcess::Run({"--database", db_->target(), "--init-demo", std::to_string(kEmployees)}), 0);
+    gate_.emplace();
+    if (http()) process_ = ServerProcess::Serving(db_->target());
+  }
+
+  // Polls Progreso (sleeping between polls) until the run has committed `processed` records.
+  bool WaitUntilProcessed(datasnap::IAppServer& server, rtl::Integer session, int processed) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (std::chrono::steady_clock::now() < deadline) {
+      const auto a = Call3(server, u"Progreso", RunOf(1, session));
+      if (a.status == 0 && a.output[0].AsInteger() == 1 && a.output[2].AsInteger() == processed) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
+  }
+
+  // Procesar on a connection of its own, as the worker thread calls it.
+  std::future<Answer> StartRun(rtl::Integer session) {
+    return std::async(std::launch::async, [this, session] {
+      auto worker = LoggedIn(u"demo", kPassword, 1);
+      return Call3(*worker, u"Procesar", RunRecord(session));
+    });
+  }
+
+  // The set-based totals of the run's range: employees and points liquidated.
+  std::pair<std::int64_t, double> CleanTotals() {
+    auto db = db_->Open();
+    auto query = db->prepare("SELECT COUNT(*), SUM(PUN_LIQU) FROM (" + liquidation_test::SetBasedTotals(false) +
+                             ") T");
+    query->bind("COD_EMPR", dac::DataType::SmallInt, dac::Value::integer(1));
+    query->bind("FEC_INIC", dac::DataType::Date, dac::Value::date(Today() - 100));
+    query->bind("FEC_FINA", dac::DataType::Date, dac::Value::date(Today() + 31));
+    EXPECT_EQ(query->step(), dac::StepResult::Row);
+    return {server::liquidation::IntegerOf(query->value(0)), server::liquidation::NumberOf(query->value(1))};
+  }
+
+  std::optional<test_support::RunGate> gate_;
+};
+
+TEST_P(RunStopTest, AHeldRunStopsThereWithWholeEmployeesAndARerunCompletesIt) {
+  rtl::Integer session = 0;
+  auto owner = LoggedIn(u"demo", kPassword, 1, &session);
+  auto run = StartRun(session);
+  gate_->Let(kHoldAfter);
+  ASSERT_TRUE(WaitUntilProcessed(*owner, session, kHoldAfter)) << "the run never reached the gate";
+
+  // Asked from another connection of the same user, as a second host would.
+  auto other = LoggedIn(u"demo", kPassword, 1);
+  const auto stop = Call3(*other, u"Detener", RunOf(1, session));
+  gate_->Open();
+  const auto stopped = run.get();
+  ASSERT_EQ(stop.status, 0) << stop.text();
+  EXPECT_EQ(stopped.status, 1) << stopped.text();
+  ASSERT_TRUE(stopped.output.IsArray()) << stopped.text();
+  const int total = stopped.output[0].AsInteger();
+  const int processed = stopped.output[1].AsInteger();
+  EXPECT_EQ(total, kEmployees);
+  EXPECT_EQ(processed, kHoldAfter);
+
+  EXPECT_EQ(db_->Scalar("SELECT NUM_PROC FROM BP_EJLIQ WHERE RMT_IPRO = " + std::to_string(session)), processed);
+  EXPECT_EQ(db_->Scalar("SELECT NRO_REGI FROM GN_RGPRO WHERE RMT_IPRO = " + std::to_string(session)), processed);
+  EXPECT_EQ(db_->Scalar("SELECT COUNT(*) FROM GN_RGPRO WHERE DES_RGPR = 'Liquidación detenida' AND RMT_IPRO = " +
+                        std::to_string(session)),
+            1);
+  const std::string stop_entry = "SELECT COUNT(*) FROM GN_DLOGE WHERE TXT_ERRO LIKE '%detenido a pedido del usuario "
+                                 "demo. Se procesaron " +
+                                 std::to_string(processed) + " de " + std::to_string(total) + " registros%'";
+  EXPECT_EQ(db_->Scalar(stop_entry), 1);
+  // Whole employees only: every result row belongs to one of the processed employees, none of
+  // the others has one.
+  const auto liquidated = db_->Scalar("SELECT COUNT(*) FROM BP_LIQIN");
+  EXPECT_GT(liquidated, 0);
+  EXPECT_LE(liquidated, processed);
+
+  const auto completed = StartRun(session).get();
+  ASSERT_TRUE(completed.output.IsArray()) << completed.text();
+  EXPECT_EQ(completed.output[1].AsInteger(), total) << completed.text();
+  EXPECT_EQ(db_->Scalar(stop_entry), 0);
+  const auto [employees, points] = CleanTotals();
+  EXPECT_EQ(db_->Scalar("SELECT COUNT(*) FROM BP_LIQIN"), employees);
+  auto check = db_->Open();
+  auto sum = check->prepare("SELECT SUM(PUN_LIQU) FROM BP_LIQIN");
+  ASSERT_EQ(sum->step(), dac::StepResult::Row);
+  EXPECT_DOUBLE_EQ(server::liquidation::NumberOf(sum->value(0)), points);
+}
+
+// Refusals: another user's session, a company the caller may not see, a session without a
+// live run, a malformed request. Each answers 1 with a Spanish reason and stops nothing.
+TEST_P(RunStopTest, OnlyTheOwnerOfALiveRunStopsIt) {
+  rtl::Integer session = 0;
+  auto owner = LoggedIn(u"demo", kPassword, 1, &session);
+  auto run = StartRun(session);
+  gate_->Let(kHoldAfter);
+  ASSERT_TRUE(WaitUntilProcessed(*owner, session, kHoldAfter)) << "the run never reached the gate";
+
+  struct Case {
+    Variant request;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {RunOf(2, session), "La empresa 2 no está autorizada"},
+      {RunOf(1, session + 1000), "no es del usuario"},
+      {ole::VarArrayOf({Variant(rtl::Integer{1})}), "Detener espera [empresa, sesión]"},
+  };
+  for (const auto& c : cases) {
+    const auto refused = Call3(*owner, u"Detener", c.request);
+    EXPECT_EQ(refused.status, 1) << c.reason;
+    EXPECT_NE(refused.text().find(c.reason), std::string::npos) << refused.text();
+  }
+  gate_->Open();
+  const auto ended = run.get();
+  ASSERT_TRUE(ended.output.IsArray()) << ended.text();
+  EXPECT_EQ(ended.output[1].AsInteger(), kEmployees) << "a refused request stopped the run";
+
+  const auto late = Call3(*owner, u"Detener", RunOf(1, session));
+  EXPECT_EQ(late.status, 1);
+  EXPECT_NE(late.text().find("no hay una liquidación en curso de la empresa 1 y la sesión " + std::to_string(session)),
+            std::string::npos)
+      << late.text();
+}
+
+INSTANTIATE_ALL_WAYS(RunStopTest);
+
+}  // namespace
+}  // namespace server_test
