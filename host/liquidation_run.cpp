@@ -2,16 +2,22 @@
 
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <ctime>
 #include <filesystem>
+#include <cstdlib>
 #include <stdexcept>
+#include <string_view>
 
 #include "host/console_presenter.h"
 #include "host/form_window.h"
 #include "host/module_library.h"
 #include "host/program_paths.h"
 #include "host/progress_view.h"
+#include "host/run_stop.h"
+#include "host/run_stop_signals.h"
 #include "host/session_settings.h"
 #include "platform/rtl/utf.h"
 
@@ -26,6 +32,19 @@ constexpr char kClosingCaption[] = "Liquidación Insignias";
 // keeps a short run's display moving.
 constexpr auto kRefreshEvery = std::chrono::seconds(1);
 constexpr uint32_t kDrawEveryMs = 250;
+constexpr char kStopping[] =
+    "Deteniendo la liquidación después del empleado en curso... Ctrl+C otra vez para salir sin esperar";
+constexpr char kLeaving[] = "\ninsignias: salida sin esperar el fin de la liquidación\n";
+
+// "Registros procesados: X de Y" of a closing message: true when X < Y.
+bool EndedBeforeTheLast(const std::string& closing) {
+  static constexpr std::string_view kCount = "Registros procesados: ";
+  const auto at = closing.find(kCount);
+  if (at == std::string::npos) return false;
+  int processed = 0, total = 0;
+  if (std::sscanf(closing.c_str() + at + kCount.size(), "%d de %d", &processed, &total) != 2) return false;
+  return processed < total;
+}
 
 // A step the module refused; its own message is the reason.
 struct Refused : std::runtime_error {
@@ -37,6 +56,8 @@ class Run {
   Run(const Settings& settings, std::ostream& out) : settings_(settings), out_(out) {}
 
   ExitStatus Execute(const std::string& password) {
+    // Before the module makes its threads, so they leave the two signals to the watcher.
+    InterruptWatcher interrupts([this] { OnFirstInterrupt(); }, [] { LeaveAtOnce(); });
     ModuleLibrary module(settings_.module.empty() ? FindShippedFile("libCInsCalc.so").string()
                                                   : settings_.module);
     presenter_.on_box = [this](const ShownBox& box) { OnBox(box); };
@@ -67,7 +88,7 @@ class Run {
     if (report_files_.empty()) throw Refused(Reason("el informe de errores no se generó"));
     for (const auto& file : report_files_) out_ << "Informe de errores: " << file.string() << '\n';
     out_ << std::flush;
-    return kEndedWithErrors;
+    return stopper_.taken() && EndedBeforeTheLast(closing->text) ? kStopped : kEndedWithErrors;
   }
 
  private:
@@ -116,12 +137,34 @@ class Run {
     if (box.caption == kClosingCaption && !box.is_error() && ClosingBox() == nullptr) watching_ = true;
   }
 
+  // On the watcher's thread. Before the run starts there is nothing to wait for.
+  void OnFirstInterrupt() {
+    if (!started_.load()) LeaveAtOnce();
+    stopper_.Request();
+    if (ZwPost([](void* self) { static_cast<Run*>(self)->SayStopping(); }, this) != ZW_OK) {
+      std::fputs(kStopping, stderr);
+      std::fputc('\n', stderr);
+    }
+  }
+
+  void SayStopping() {
+    view_.Finish();
+    out_ << kStopping << '\n' << std::flush;
+  }
+
+  [[noreturn]] static void LeaveAtOnce() {
+    (void)!write(STDERR_FILENO, kLeaving, sizeof kLeaving - 1);
+    std::_Exit(kLeftAtOnce);
+  }
+
   void StartAndWatch(const FormWindow& form) {
     uint64_t timer = 0;
     ZwAddTimer(
         kDrawEveryMs, [](void* self) { static_cast<Run*>(self)->Tick(); }, this, &timer);
     form_ = &form;
+    started_ = true;
     const int32_t status = form.Click(u"BitBtnAcepta");
+    stopper_.RunEnded();
     ZwRemoveTimer(timer);
     form_ = nullptr;
     watching_ = false;
@@ -173,6 +216,8 @@ class Run {
   bool ticking_ = false;
   Clock::time_point last_refresh_{};
   std::vector<fs::path> report_files_;
+  std::atomic<bool> started_{false};
+  RunStopper stopper_;
 };
 
 }  // namespace

@@ -7,7 +7,9 @@
 
 namespace host {
 
-enum ExitStatus { kSuccess = 0, kEndedWithErrors = 1, kFailure = 2 };
+// kStopped: the operator stopped the run (Ctrl+C or SIGTERM) and it ended before its last
+// employee; kLeftAtOnce: a second Ctrl+C left without waiting for the run's end.
+enum ExitStatus { kSuccess = 0, kEndedWithErrors = 1, kFailure = 2, kStopped = 3, kLeftAtOnce = 130 };
 
 // Runs the liquidation the settings describe with that password, printing what the user is
 // shown to `out` and a failure's reason to `err`. The module is unloaded on every path.

@@ -261,8 +261,9 @@ ole::Variant AppServerCore::Stop(dac::Connection& db, const ConnectionState& sta
       args[2] = ole::Variant(rtl::String());
       return ole::Variant(static_cast<rtl::Integer>(0));
     case StopRequest::NotWorkingYet:
-      return Refuse(args, u"Detener: la liquidación" + where +
-                              u" todavía está leyendo sus empleados; vuelva a pedir la detención en un momento");
+      Refuse(args, u"Detener: la liquidación" + where +
+                       u" todavía está leyendo sus empleados; vuelva a pedir la detención en un momento");
+      return ole::Variant(static_cast<rtl::Integer>(2));
     case StopRequest::NoRun:
       break;
   }

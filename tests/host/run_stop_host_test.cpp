@@ -1,0 +1,198 @@
+// Ctrl+C in the terminal during `insignias run`, typed into a real terminal (tmux): once, the
+// run stops after the employees it is writing and the program ends with its own status after
+// the closing message; twice, it leaves at once and what the database holds is whole. The run
+// is held at the server's gate (in process: LOCAL) while the keys are typed.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <optional>
+#include <regex>
+#include <string>
+#include <thread>
+
+#include "platform/dac/open.h"
+#include "program_run.h"
+#include "support/run_gate.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr char kPassword[] = "clave-de-prueba-7";
+constexpr int kEmployees = 3000;
+constexpr int kThird = kEmployees / 3;
+constexpr auto kBound = std::chrono::seconds(60);
+
+std::string Today() {
+  char text[16];
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  std::strftime(text, sizeof text, "%d/%m/%Y", &local);
+  return text;
+}
+
+std::string Quoted(const std::string& text) {
+  std::string quoted = "'";
+  for (char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return quoted + "'";
+}
+
+// A tmux server of the test's own with one window running a shell command.
+class Terminal {
+ public:
+  Terminal(const fs::path& folder, const std::string& command) : socket_((folder / "tmux").string()) {
+    // The shell prints the program's status and then waits, so the window stays to be read.
+    Tmux("new-session -d -s run -x 200 -y 50 " + Quoted(command + "; echo \"estado=$?\"; exec cat"));
+  }
+  ~Terminal() { Tmux("kill-server"); }
+  Terminal(const Terminal&) = delete;
+  Terminal& operator=(const Terminal&) = delete;
+
+  void Type(const std::string& keys) { Tmux("send-keys -t run " + keys); }
+  std::string Screen() const {
+    std::string text;
+    if (FILE* pipe = ::popen(("tmux -S " + Quoted(socket_) + " capture-pane -p -J -S -100 -t run").c_str(), "r")) {
+      char buffer[4096];
+      for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) text.append(buffer, n);
+      ::pclose(pipe);
+    }
+    return text;
+  }
+  // Waits until the window shows a match of pattern; its first group (or the match).
+  std::optional<std::string> WaitFor(const std::string& pattern) const {
+    const std::regex wanted(pattern);
+    const auto deadline = std::chrono::steady_clock::now() + kBound;
+    while (std::chrono::steady_clock::now() < deadline) {
+      const std::string screen = Screen();
+      std::smatch match;
+      if (std::regex_search(screen, match, wanted)) return match.size() > 1 ? match[1].str() : match[0].str();
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return std::nullopt;
+  }
+
+ private:
+  void Tmux(const std::string& arguments) const {
+    const std::string line = "tmux -S " + Quoted(socket_) + " " + arguments + " >/dev/null 2>&1";
+    (void)!std::system(line.c_str());
+  }
+
+  std::string socket_;
+};
+
+class HostStop : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (fs::temp_directory_path() / "insignias-stop-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    folder_ = pattern;
+    database_ = folder_ / "demo.sqlite3";
+    const auto init = host_test::RunToEnd(INSIGNIAS_SERVER_PATH,
+                                          {"--init-demo", std::to_string(kEmployees), "--database", database_.string()},
+                                          {{"INSIGNIAS_PASSWORD", kPassword}});
+    ASSERT_EQ(init.status, 0) << init.err;
+  }
+  void TearDown() override {
+    std::error_code ignored;
+    fs::remove_all(folder_, ignored);
+  }
+
+  std::string RunCommand() const {
+    return "cd " + Quoted(folder_.string()) + " && env INSIGNIAS_PASSWORD=" + Quoted(kPassword) +
+           " INSIGNIAS_RUN_GATE=" + Quoted(test_support::RunGate::Path().string()) + " " + Quoted(INSIGNIAS_PATH) +
+           " run --database " + Quoted(database_.string()) + " --user demo --company 1 --date " + Today() +
+           " --output informes";
+  }
+
+  std::unique_ptr<dac::Connection> Open() const {
+    return dac::Open("SQLITE", {{"Database", database_.string()}});
+  }
+  std::int64_t Scalar(const std::string& sql) const {
+    auto db = Open();
+    auto statement = db->prepare(sql);
+    EXPECT_EQ(statement->step(), dac::StepResult::Row) << sql;
+    return statement->value(0).as_integer();
+  }
+  // Waits until the query's single value is `expected`.
+  bool WaitForValue(const std::string& sql, std::int64_t expected) const {
+    const auto deadline = std::chrono::steady_clock::now() + kBound;
+    while (std::chrono::steady_clock::now() < deadline) {
+      if (fs::exists(database_) && Scalar(sql) == expected) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return false;
+  }
+  // The run has committed a third and waits at the gate.
+  bool HeldAtAThird() const {
+    return WaitForValue("SELECT COUNT(*) FROM BP_EJLIQ WHERE EST_EJEC = 'P' AND NUM_PROC = " + std::to_string(kThird),
+                        1);
+  }
+  // The server has taken the stop request (the run's registry row carries it).
+  bool StopTaken() const { return WaitForValue("SELECT COUNT(*) FROM GN_RGPRO WHERE RES_RGPR = 'D'", 1); }
+
+  fs::path folder_;
+  fs::path database_;
+  test_support::RunGate gate_;
+};
+
+TEST_F(HostStop, OneCtrlCStopsTheRunAfterItsCurrentEmployeesAndEndsWithItsOwnStatus) {
+  Terminal terminal(folder_, RunCommand());
+  gate_.Let(kThird);
+  ASSERT_TRUE(HeldAtAThird()) << "the run never reached the gate\n" << terminal.Screen();
+  terminal.Type("C-c");
+  ASSERT_TRUE(terminal.WaitFor("Deteniendo la liquidación después del empleado en curso\\.\\.\\. Ctrl\\+C otra vez "
+                               "para salir sin esperar"))
+      << terminal.Screen();
+  ASSERT_TRUE(StopTaken()) << terminal.Screen();
+  gate_.Open();
+
+  const auto status = terminal.WaitFor("estado=(\\d+)");
+  ASSERT_TRUE(status) << terminal.Screen();
+  EXPECT_EQ(*status, "3") << terminal.Screen();
+  const std::string screen = terminal.Screen();
+  std::smatch counts;
+  ASSERT_TRUE(std::regex_search(screen, counts, std::regex("Registros procesados: (\\d+) de (\\d+)\\s+Proceso "
+                                                           "Terminado con Errores\\. Ver Detalle\\.")))
+      << screen;
+  const int processed = std::stoi(counts[1].str());
+  EXPECT_EQ(processed, kThird);
+  EXPECT_EQ(std::stoi(counts[2].str()), kEmployees);
+  EXPECT_NE(screen.find("Informe de errores: "), std::string::npos) << screen;
+  EXPECT_EQ(Scalar("SELECT COUNT(*) FROM GN_DLOGE WHERE TXT_ERRO LIKE '%detenido a pedido del usuario%'"), 1);
+  EXPECT_EQ(Scalar("SELECT NUM_PROC FROM BP_EJLIQ"), processed);
+}
+
+TEST_F(HostStop, TwoCtrlCLeaveAtOnceAndLeaveOnlyWholeEmployees) {
+  Terminal terminal(folder_, RunCommand());
+  gate_.Let(kThird);
+  ASSERT_TRUE(HeldAtAThird()) << "the run never reached the gate\n" << terminal.Screen();
+  terminal.Type("C-c");
+  ASSERT_TRUE(terminal.WaitFor("Deteniendo la liquidación")) << terminal.Screen();
+  terminal.Type("C-c");
+  // It leaves while the run is still held: nothing waits for the run's end.
+  const auto status = terminal.WaitFor("estado=(\\d+)");
+  ASSERT_TRUE(status) << terminal.Screen();
+  EXPECT_EQ(*status, "130") << terminal.Screen();
+  EXPECT_NE(terminal.Screen().find("salida sin esperar el fin de la liquidación"), std::string::npos);
+  gate_.Open();
+
+  // What the run committed before the gate is there, each employee whole; nothing after it.
+  const auto committed = Scalar("SELECT NUM_PROC FROM BP_EJLIQ");
+  EXPECT_EQ(committed, kThird);
+  const auto rows = Scalar("SELECT COUNT(*) FROM BP_LIQIN");
+  EXPECT_GT(rows, 0);
+  EXPECT_LE(rows, committed);
+  EXPECT_EQ(Scalar("SELECT COUNT(*) FROM BP_LIQIN WHERE NUM_INSI IS NULL OR PUN_LIQU IS NULL OR FEC_LIQU IS NULL"),
+            0);
+  auto db = Open();
+  auto check = db->prepare("PRAGMA integrity_check");
+  ASSERT_EQ(check->step(), dac::StepResult::Row);
+  EXPECT_EQ(check->value(0).as_text(), "ok");
+}
+
+}  // namespace
