@@ -243,8 +243,9 @@ class TDtmGnLibre : public vcl::TDataModule {
   // seconds ("S") or milliseconds ("L"); any other unit adds nothing. A result outside the day
   // raises the platform's time-encoding error.
   rtl::TDateTime SumaATiempo(rtl::SmallInt pSmCantidad, rtl::Char pChUnidad, rtl::TDateTime pTDTiempo) const;
-  // "<d>D:<h>H:<m>M:<s>S." for the span between the two instants, each part truncated toward
-  // zero and negative when the end comes first. Never fails.
+  // "<d>D:<h>H:<m>M:<s>S." for the span between the two instants: rounded to the nearest
+  // millisecond, then each part truncated toward zero and negative when the end comes first.
+  // Never fails.
   rtl::String TimeEllapsed(rtl::TDateTime pDtHorInic, rtl::TDateTime pDtHorFina) const;
 
   // ---- Numeric rounding and formatting (numbers.cpp) --------------------------------------

@@ -1,4 +1,5 @@
 // Stopwatches, time-of-day sums and the elapsed-time text of TDtmGnLibre.
+#include <cmath>
 #include <cstdint>
 
 #include "library/UGnLibre.h"
@@ -100,7 +101,9 @@ TDateTime TDtmGnLibre::SumaATiempo(SmallInt pSmCantidad, Char pChUnidad, TDateTi
 String TDtmGnLibre::TimeEllapsed(TDateTime pDtHorInic, TDateTime pDtHorFina) const {
   constexpr Int64 kMsPerDay = 86400000, kMsPerHour = 3600000, kMsPerMinute = 60000;
   const rtl::Extended span = static_cast<rtl::Extended>(pDtHorFina) - static_cast<rtl::Extended>(pDtHorInic);
-  Int64 rest = library_math::Trunc(span * kMsPerDay);
+  // The nearest millisecond: a span of whole seconds, times 86400000, often lands a hair
+  // below its count, and truncating that would show a second less than the run lasted.
+  Int64 rest = library_math::Trunc(std::round(span * kMsPerDay));
   const Int64 days = rest / kMsPerDay;
   rest -= days * kMsPerDay;
   const Int64 hours = rest / kMsPerHour;

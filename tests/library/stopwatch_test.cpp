@@ -140,6 +140,18 @@ TEST_F(TimeOfDay, TimeEllapsedText) {
   for (const auto& c : cases) EXPECT_EQ(lib.TimeEllapsed(start, c.end), c.want);
 }
 
+TEST_F(TimeOfDay, TimeEllapsedShowsAWholeSecondSpanWhateverTheStart) {
+  // 1 h 5 min 7 s from a thousand start instants spread over a day and the years: the product
+  // of the span and 86400000 falls just below the count for most of them.
+  const TDateTime span = (3600 + 5 * 60 + 7) * kSecond;
+  int wrong = 0;
+  for (int i = 0; i < 1000; ++i) {
+    const TDateTime start = EncodeDate(2013, 1, 15) + i * 3.7 + i * 0.000917;
+    if (lib.TimeEllapsed(start, start + span) != u"0D:1H:5M:7S.") ++wrong;
+  }
+  EXPECT_EQ(wrong, 0);
+}
+
 TEST_F(TimeOfDay, TimeEllapsedAcrossAnAfternoon) {
   const TDateTime start = EncodeDate(2013, 1, 15) + EncodeTime(10, 0, 0, 0);
   const TDateTime end = EncodeDate(2013, 1, 15) + EncodeTime(15, 30, 20, 500);
