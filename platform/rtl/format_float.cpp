@@ -88,7 +88,7 @@ Layout ReadLayout(StringView section) {
     } else if (c == u'.') {
       afterPoint = true;
     } else if (c == u',') {
-      if (!afterPoint) layout.grouping = true;
+      layout.grouping = true;  // anywhere among the digits, the point's right side included
     } else if ((c == u'E' || c == u'e') && i + 1 < section.size() && IsExponentSign(section[i + 1])) {
       layout.scientific = true;
       break;  // what follows the exponent is literal text
@@ -258,6 +258,11 @@ String FormatDigits(StringView pattern, DecimalDigits d, const TFormatSettings& 
   out.reserve(pattern.size() + 24);
   const auto sections = SplitSections(pattern);
   size_t index = d.negative && !sections[1].empty() ? 1 : 0;
+  // An empty positive section (";0.00") stands for the general format, where it applies.
+  if (sections[index].empty() && !(d.IsZero() && !sections[2].empty())) {
+    detail::AppendGeneral(out, d, kGeneralPrecision, 0, fs);
+    return out;
+  }
   Layout layout = ReadLayout(sections[index]);
   if (!layout.scientific && d.exponent > kMaxFixedIntegerDigits) {
     detail::AppendGeneral(out, d, kGeneralPrecision, 0, fs);

@@ -94,6 +94,13 @@ TEST(FormatFloat, SectionsLiteralsAndScientific) {
       {u"0.0;", -1.5, u"-1.5"},  // empty negative section: positive one with a sign
       {u"0.0;;", 0, u"0.0"},     // empty zero section: the positive one
       {u"0.0;(0.0);", 0, u"0.0"},
+      // An empty positive section is the general format, not an empty text.
+      {u";0.00", 0.5, u"0.5"},
+      {u";0.00", 1234.5678, u"1234.5678"},
+      {u";(0.00)", -0.5, u"(0.50)"},  // the negative section still applies
+      {u";", -0.5, u"-0.5"},
+      {u";;zero", 0, u"zero"},
+      {u";;", 0, u"0"},
       {u"a;b;c;d", 0, u"c"},   // a fourth section is ignored
       {u"0';'0", 12, u"1;2"},  // quoted ';' does not split
       {u"0 'x;y'", -3, u"-3 x;y"},
@@ -122,6 +129,11 @@ TEST(FormatFloat, UsesTheSettingsSeparators) {
       {u"0.00", 1.5, u"1,50"},
       {u"0.0E+00", 1234, u"1,2E+03"},
       {u"", 1234.5, u"1234,5"},
+      // A ',' anywhere among the digits groups the integer part, after the point too.
+      {u"#.###,##", 1234.5, u"1.234,5"},
+      {u"0.0,0", 1234567.25, u"1.234.567,25"},
+      {u"#.##,", 999.5, u"999,5"},
+      {u"0.00',';0.0", 1234.5, u"1234,50,"},  // a quoted comma is text
   };
   ExpectAll(std::begin(cases), std::end(cases), kSpanish);
 }
