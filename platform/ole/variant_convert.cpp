@@ -60,11 +60,22 @@ Int64 RealToInteger(Extended value, Int64 low, Int64 high, TVarType from, TVarTy
   return static_cast<Int64>(rounded);
 }
 
+// Whole digits as the platform's StrToInt reads them, for a 64-bit target as StrToInt64: a
+// hexadecimal text is a bit pattern of that width.
+bool TryTextToWhole(const rtl::String& text, bool wide, Int64& out) {
+  if (wide) return rtl::TryStrToInt64(text, out);
+  rtl::Integer narrow = 0;
+  if (!rtl::TryStrToInt(text, narrow)) return false;
+  out = narrow;
+  return true;
+}
+
 // Text as an integer: whole digits exactly, otherwise a real in the settings' format, rounded.
 Int64 TextToInteger(const rtl::String& text, Int64 low, Int64 high, TVarType to,
                     const rtl::TFormatSettings& fs) {
   Int64 whole = 0;
-  if (rtl::TryStrToInt64(text, whole)) return CheckRange(whole, low, high, varOleStr, to);
+  if (TryTextToWhole(text, high > std::numeric_limits<rtl::Integer>::max(), whole))
+    return CheckRange(whole, low, high, varOleStr, to);
   Extended real = 0;
   if (rtl::TryStrToFloat(text, real, fs)) return RealToInteger(real, low, high, varOleStr, to);
   RaiseVarCastError(varOleStr, to);

@@ -23,16 +23,43 @@ constexpr int kGeneralPrecision = 15;
 
 bool IsDigit(Char c) { return c >= u'0' && c <= u'9'; }
 
-// Leading blanks, an optional sign and decimal digits, within [min, max].
+int HexDigit(Char c) {
+  if (c >= u'0' && c <= u'9') return c - u'0';
+  if (c >= u'A' && c <= u'F') return c - u'A' + 10;
+  if (c >= u'a' && c <= u'f') return c - u'a' + 10;
+  return -1;
+}
+
+// Leading blanks, an optional sign, then decimal digits within [min, max] or, after "$", "x"
+// or "0x", hexadecimal digits of at most the type's width: a bit pattern, so "$FFFFFFFF" is
+// -1 as an Integer, as the platform reads it.
 bool ParseInteger(StringView s, Int64 min, Int64 max, Int64& out) {
   size_t i = 0;
   while (i < s.size() && s[i] == u' ') ++i;
   bool negative = false;
   if (i < s.size() && (s[i] == u'+' || s[i] == u'-')) negative = s[i++] == u'-';
+  const bool hex = i < s.size() && (s[i] == u'$' || s[i] == u'x' || s[i] == u'X' ||
+                                    (s[i] == u'0' && i + 1 < s.size() && (s[i + 1] == u'x' || s[i + 1] == u'X')));
+  if (hex) i += s[i] == u'0' ? 2 : 1;
   if (i == s.size()) return false;
+  unsigned long long value = 0;
+  if (hex) {
+    const unsigned long long pattern = static_cast<unsigned long long>(max) * 2 + 1;  // all bits of the type
+    for (; i < s.size(); ++i) {
+      const int digit = HexDigit(s[i]);
+      if (digit < 0 || value > pattern >> 4) return false;
+      value = value * 16 + static_cast<unsigned>(digit);
+    }
+    // Sign-extend the pattern to 64 bits before the sign applies.
+    const unsigned long long signBit = pattern - (pattern >> 1);
+    if ((value & signBit) != 0) value |= ~pattern;
+    const auto signedValue = static_cast<Int64>(negative ? 0ULL - value : value);
+    if (signedValue < min || signedValue > max) return false;
+    out = signedValue;
+    return true;
+  }
   const unsigned long long limit =
       negative ? 0ULL - static_cast<unsigned long long>(min) : static_cast<unsigned long long>(max);
-  unsigned long long value = 0;
   for (; i < s.size(); ++i) {
     if (!IsDigit(s[i])) return false;
     const unsigned digit = static_cast<unsigned>(s[i] - u'0');

@@ -12,8 +12,10 @@ PLATFORM_API String IntToStr(Int64 v);
 // Upper-case hexadecimal, at least `digits` digits (negative values in two's complement).
 PLATFORM_API String IntToHex(Int64 v, int digits);
 
-// Accept leading blanks, an optional sign and decimal digits, nothing after them. Anything
-// else, or a value out of range, raises EConvertError "'<s>' is not a valid integer value".
+// Accept leading blanks, an optional sign and decimal digits, nothing after them; or, after
+// the sign, hexadecimal digits behind "$", "x" or "0x" (any letter case) read as the type's
+// bit pattern ("$FF" is 255, "$FFFFFFFF" is -1 as an Integer). Anything else, or a value out
+// of range, raises EConvertError "'<s>' is not a valid integer value".
 PLATFORM_API Integer StrToInt(StringView s);
 PLATFORM_API Int64 StrToInt64(StringView s);
 PLATFORM_API bool TryStrToInt(StringView s, Integer& out);

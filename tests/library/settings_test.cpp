@@ -45,7 +45,9 @@ TEST_F(SettingsFile, VersionMSSQLReadsTheNumberOr65) {
   };
   for (const Case& c : {Case{"[VERSION]\nMSSQL=90\n", 90}, Case{"[version]\nmssql=110\n", 110},
                         Case{"[VERSION]\nMSSQL=abc\n", 65}, Case{"[VERSION]\nMSSQL=\n", 65},
-                        Case{"[VERSION]\nMSSQL=70000\n", 65}, Case{"[OTRA]\nMSSQL=90\n", 65}}) {
+                        Case{"[VERSION]\nMSSQL=70000\n", 65}, Case{"[OTRA]\nMSSQL=90\n", 65},
+                        // Hexadecimal reads as the platform's StrToInt reads it.
+                        Case{"[VERSION]\nMSSQL=$5A\n", 90}, Case{"[VERSION]\nMSSQL=0x6E\n", 110}}) {
     Write(c.content);
     EXPECT_EQ(lib_.VersionMSSQL(), c.expected) << c.content;
   }

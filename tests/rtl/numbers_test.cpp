@@ -30,7 +30,7 @@ struct IntCase {
   Int64 value;
 };
 
-TEST(Numbers, StrToIntAcceptsLeadingBlanksAndSignOnly) {
+TEST(Numbers, StrToIntReadsDigitsAfterLeadingBlanksAndSign) {
   const IntCase cases[] = {
       {u"0", true, 0},
       {u"42", true, 42},
@@ -53,7 +53,7 @@ TEST(Numbers, StrToIntAcceptsLeadingBlanksAndSignOnly) {
       {u"12a", false, 0},
       {u"1.0", false, 0},
       {u"1,0", false, 0},
-      {u"$1F", false, 0},
+      {u"$1F", true, 31},  // hexadecimal, as below
       {u"--1", false, 0},
       {u"\uFF11", false, 0},  // a full-width digit is not a digit here
   };
@@ -69,6 +69,47 @@ TEST(Numbers, StrToIntAcceptsLeadingBlanksAndSignOnly) {
       EXPECT_EQ(StrToIntDef(c.text, 99), 99);
     }
   }
+}
+
+TEST(Numbers, StrToIntReadsHexadecimalAsTheTypesBitPattern) {
+  const IntCase cases[] = {
+      {u"$FF", true, 255},
+      {u"0xFF", true, 255},
+      {u"xFF", true, 255},
+      {u"0XfF", true, 255},
+      {u"X0a", true, 10},
+      {u"  $5A", true, 90},
+      {u"-$10", true, -16},
+      {u"$7FFFFFFF", true, 2147483647},
+      {u"$80000000", true, -2147483648LL},
+      {u"$FFFFFFFF", true, -1},
+      {u"$00000000FF", true, 255},  // leading zeros do not count against the width
+      {u"$100000000", false, 0},
+      {u"$", false, 0},
+      {u"0x", false, 0},
+      {u"$FG", false, 0},
+      {u"$ FF", false, 0},
+      {u"$-1", false, 0},
+      {u"0xFF ", false, 0},
+      {u"00xFF", false, 0},
+  };
+  for (const auto& c : cases) {
+    Integer v = -1;
+    EXPECT_EQ(TryStrToInt(c.text, v), c.valid) << String(c.text).size();
+    if (c.valid) {
+      EXPECT_EQ(v, c.value);
+      EXPECT_EQ(StrToInt(c.text), c.value);
+      EXPECT_EQ(StrToIntDef(c.text, 99), c.value);
+    } else {
+      EXPECT_THROW(StrToInt(c.text), EConvertError);
+      EXPECT_EQ(StrToIntDef(c.text, 99), 99);
+    }
+  }
+  // 64 bits wide for StrToInt64.
+  EXPECT_EQ(StrToInt64(u"$FFFFFFFF"), 4294967295LL);
+  EXPECT_EQ(StrToInt64(u"0x7FFFFFFFFFFFFFFF"), std::numeric_limits<Int64>::max());
+  EXPECT_EQ(StrToInt64(u"$FFFFFFFFFFFFFFFF"), -1);
+  EXPECT_EQ(StrToInt64Def(u"$10000000000000000", 7), 7);
 }
 
 TEST(Numbers, StrToIntErrorNamesTheText) {
