@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdlib>
 #include <limits>
 #include <string>
 
@@ -192,10 +193,12 @@ bool TryStrToFloat(StringView s, Extended& out, const TFormatSettings& fs) {
   Extended value = 0;
   const auto [end, error] = std::from_chars(ascii.data(), ascii.data() + ascii.size(), value);
   if (error == std::errc::result_out_of_range) {
-    // Too small to represent reads as zero; too large is not a valid value.
+    // Too large is not a valid value. Below the normal range from_chars gives up even where a
+    // subnormal holds the value; strtold rounds to it (or to zero below the subnormals too).
+    // The text is digits and an exponent, with no decimal point the C locale could misread.
     const long long magnitude = text.exponent + static_cast<long long>(text.digits.size());
     if (magnitude > 0) return false;
-    value = 0;
+    value = std::strtold(ascii.c_str(), nullptr);
   } else if (error != std::errc() || end != ascii.data() + ascii.size()) {
     return false;
   }
