@@ -163,6 +163,13 @@ bool TextToBoolean(const rtl::String& text, const rtl::TFormatSettings& fs) {
   RaiseVarCastError(varOleStr, varBoolean);
 }
 
+// A date-time as its date and time, the time left out at midnight; as OLE writes it, one
+// whose whole part is zero (strictly between -1 and 1) as its time alone.
+rtl::String DateToText(rtl::TDateTime value, const rtl::TFormatSettings& fs) {
+  if (std::trunc(value) == 0) return rtl::TimeToStr(value, fs);
+  return rtl::DateTimeToStr(value, fs);
+}
+
 rtl::TDateTime TextToDateTime(const rtl::String& text, const rtl::TFormatSettings& fs) {
   rtl::TDateTime dt = 0;
   if (!rtl::TryStrToDateTime(text, dt, fs)) RaiseVarCastError(varOleStr, varDate);
@@ -245,7 +252,7 @@ rtl::String Variant::AsString(const rtl::TFormatSettings& fs) const {
                         [](Int64 i) { return rtl::IntToStr(i); },
                         [&](double d) { return rtl::FloatToStr(d, fs); },
                         [&](rtl::Currency c) { return rtl::CurrToStr(c, fs); },
-                        [&](detail::DateValue d) { return rtl::DateTimeToStr(d.value, fs); },
+                        [&](detail::DateValue d) { return DateToText(d.value, fs); },
                         [](bool b) { return rtl::String(b ? u"True" : u"False"); },
                         [](const rtl::String& s) { return s; },
                         [&](const detail::ArrayValue&) -> rtl::String { RaiseVarCastError(from, varOleStr); },

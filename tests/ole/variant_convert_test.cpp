@@ -135,6 +135,12 @@ TEST(VariantConversion, MatrixWithSpanishSettings) {
       To("date to double", VarFromDateTime(45356.75), varDouble, 45356.75),
       To("date to string", VarFromDateTime(45356), varOleStr, u"05/03/2024"),
       To("date and time to string", VarFromDateTime(45356.75), varOleStr, u"05/03/2024 18:00:00"),
+      // A whole part of zero is a time of day alone: no date 30/12/1899 in front.
+      To("time alone to string", VarFromDateTime(0.5), varOleStr, u"12:00:00"),
+      To("day serial zero to string", VarFromDateTime(0), varOleStr, u"00:00:00"),
+      To("time before day zero to string", VarFromDateTime(-0.25), varOleStr, u"06:00:00"),
+      To("first day to string", VarFromDateTime(1.5), varOleStr, u"31/12/1899 12:00:00"),
+      To("day before day zero to string", VarFromDateTime(-1.25), varOleStr, u"29/12/1899 06:00:00"),
       // Booleans are -1 and 0.
       To("true to integer", true, varInteger, -1),
       To("true to smallint", true, varSmallint, SmallInt(-1)),
