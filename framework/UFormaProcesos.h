@@ -79,7 +79,7 @@ class FRAMEWORK_API TFrmFormaProcesos : public vcl::TForm {
   static constexpr const rtl::Char* kCompanyProvider = u"DtsPTemporal";
   // The grid's data source; the process form sets its data set.
   const std::unique_ptr<data::TDataSource> DtsFrm;
-  // The user's companies (provider "DtsPGnEmpre"): COD_EMPR, NOM_EMPR, NIT_EMPR, PAI_EMPR,
+  // The user's companies (through kCompanyProvider): COD_EMPR, NOM_EMPR, NIT_EMPR, PAI_EMPR,
   // BMP_REPO; after creation its current row is the current company.
   const std::unique_ptr<SClientDataSet> QryGnEmpre;
 
