@@ -122,9 +122,10 @@ class TDtmGnLibre : public vcl::TDataModule {
   // statements for its driver. The program code (the host executable's name without ".exe"
   // when empty) must be in the programs master, which gives its spelling; otherwise raises
   // "Error al iniciar Log de Errores: El código de programa no ha sido encontrado en el maestro
-  // de programas.". Pending cached entries bound to another connection are applied to it before
-  // the cache changes connection, so none is lost; when they cannot be written the cache stays
-  // on its connection and InicLog raises EDatabaseError. pStSqlQbe is not used.
+  // de programas.". Pending cached entries bound to another connection are written to it
+  // first, so none is lost; when they cannot be written InicLog raises EDatabaseError before it
+  // changes anything, the current log (mode, identity, list, connections) staying as it was.
+  // pStSqlQbe is not used.
   void InicLog(const rtl::String& pStNomProg, rtl::SmallInt pSmCodigoEmpresa, rtl::Integer pInSessionID,
                framework::SDatabase* pDataBase, const rtl::String& pStCodUsua, rtl::TDateTime pDtFecProc,
                const rtl::String& pStSqlQbe, rtl::Integer pInThreadID);
@@ -176,7 +177,9 @@ class TDtmGnLibre : public vcl::TDataModule {
   // Appends to the identity's row, or inserts one holding pStPrimeraEntrada.
   void GrabarEnTabla(const rtl::String& pStEntrada, const rtl::String& pStPrimeraEntrada);
   void AgregarACache(const rtl::String& pStEntrada);
-  void ConectarCache(framework::SDatabase* pDataBase);
+  // Before the cache moves to pDataBase: writes its pending entries where they were collected;
+  // raises EDatabaseError, the cache left as it was, when some cannot be written.
+  void EscribirCacheAntesDeCambiar(framework::SDatabase* pDataBase);
   // The module's direct queries, in declared order.
   std::array<dac::TADQuery*, 7> ConsultasDirectas() const;
   // The running program's file name without any ".exe": the program code when none is given.

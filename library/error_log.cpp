@@ -32,20 +32,18 @@ String CodigoNormalizado(const String& pStCodigo) { return rtl::UpperCase(rtl::T
 void TDtmGnLibre::InicLog(const String& pStNomProg, rtl::SmallInt pSmCodigoEmpresa, rtl::Integer pInSessionID,
                           framework::SDatabase* pDataBase, const String& pStCodUsua,
                           rtl::TDateTime pDtFecProc, const String& /*pStSqlQbe*/, rtl::Integer pInThreadID) {
+  // What can fail before the new log takes over goes first: a caller that catches the error
+  // and logs on still writes to the log it had, under its own identity and connection.
+  if (pDataBase == nullptr) throw rtl::EDatabaseError(u"InicLog: falta la conexión de la base de datos");
+  EscribirCacheAntesDeCambiar(pDataBase);
+
   gBoCacheLogErrores = false;
   if (rtl::Trim(gStCodUsua).empty()) gStCodUsua = pStCodUsua;
   gStCodProg = pStNomProg;
   gSmCodigoEmpresa = pSmCodigoEmpresa;
   gBoIndErro = false;
   PrepararListaErrores();
-
-  if (pDataBase == nullptr) throw rtl::EDatabaseError(u"InicLog: falta la conexión de la base de datos");
-  for (dac::TADQuery* query : ConsultasDirectas()) {
-    if (query == QryInsGnDlogeCache.get())
-      ConectarCache(pDataBase);
-    else
-      query->SetConnection(pDataBase);
-  }
+  for (dac::TADQuery* query : ConsultasDirectas()) query->SetConnection(pDataBase);
 
   if (rtl::Trim(gStCodProg).empty()) gStCodProg = ProgramaEjecutable();
   if (rtl::Trim(gStCodProg).empty()) throw rtl::Exception(kProgramaNoEncontrado);

@@ -24,21 +24,19 @@ void TDtmGnLibre::InicLogCache(const rtl::String& pStNomProg, rtl::SmallInt pSmC
   gBoCacheLogErrores = true;
 }
 
-void TDtmGnLibre::ConectarCache(framework::SDatabase* pDataBase) {
+void TDtmGnLibre::EscribirCacheAntesDeCambiar(framework::SDatabase* pDataBase) {
   // Changing the connection closes the cache, which would drop entries still pending: they are
   // written first to the connection they were collected for, and when that fails the cache stays
   // there, entries and all.
   dac::TADQuery& cache = *QryInsGnDlogeCache;
-  if (cache.Connection() != pDataBase && cache.ChangeCount() > 0) {
-    AplicarLogCache();
-    if (cache.ChangeCount() > 0) {
-      const rtl::String causa =
-          cache.ApplyErrors().empty() ? rtl::String() : u": " + cache.ApplyErrors().front();
-      throw rtl::EDatabaseError(u"Error al iniciar Log de Errores: " + rtl::IntToStr(cache.ChangeCount()) +
-                                u" entradas del log en caché no se pudieron grabar" + causa);
-    }
+  if (cache.Connection() == pDataBase || cache.ChangeCount() == 0) return;
+  AplicarLogCache();
+  if (cache.ChangeCount() > 0) {
+    const rtl::String causa =
+        cache.ApplyErrors().empty() ? rtl::String() : u": " + cache.ApplyErrors().front();
+    throw rtl::EDatabaseError(u"Error al iniciar Log de Errores: " + rtl::IntToStr(cache.ChangeCount()) +
+                              u" entradas del log en caché no se pudieron grabar" + causa);
   }
-  cache.SetConnection(pDataBase);
 }
 
 void TDtmGnLibre::AgregarACache(const rtl::String& pStEntrada) {

@@ -162,6 +162,36 @@ TEST_P(LogCache, PendingEntriesThatCannotBeWrittenKeepTheCacheWhereItIs) {
   EXPECT_EQ(LogTexts(), Texts{u"RECHAZAR"});
 }
 
+TEST_P(LogCache, AFailedMoveToAnotherConnectionChangesNothingOfTheCurrentLog) {
+  RejectMarkedRows();
+  TDtmGnLibre lib;
+  InicCache(lib, 4);
+  lib.GrabarLogQ2Cli(u"en la lista");
+  lib.GrabarLogQ2(u"RECHAZAR");
+  const auto other = NewDatabase();
+  EXPECT_THROW(lib.InicLog(u"PRUEBA", 9, 88, other.get(), u"otro", kFecProc + 1, u"", 5), rtl::EDatabaseError);
+
+  // Identity, flag, list and every query's connection are those of the log before.
+  EXPECT_EQ(lib.gSmCodigoEmpresa, 1);
+  EXPECT_EQ(lib.gInRmtLogP, 77);
+  EXPECT_EQ(lib.gInRmtThrd, 4);
+  EXPECT_EQ(lib.gStCodProg, u"ZInsCalc");
+  EXPECT_EQ(lib.gDtFecProc, kFecProc);
+  EXPECT_TRUE(lib.gBoIndErro);
+  EXPECT_EQ(lib.CdsRptErrores->RecordCount(), 1);
+  const dac::TADQuery* queries[] = {lib.QryGnDlogeCount.get(), lib.QryGnDlogeIns.get(), lib.QryUpdGnDloge.get(),
+                                    lib.QryGnProgr.get(), lib.QryInsGnDlogeCache.get()};
+  for (const dac::TADQuery* query : queries)
+    EXPECT_EQ(query->Connection(), database_.get()) << rtl::ToUtf8(query->Name());
+
+  // Still in cached mode: the caller logs on, the entries go with the first once it is accepted.
+  lib.GrabarLogQ2(u"sigue");
+  AcceptAllRows();
+  lib.AplicarLogCache();
+  EXPECT_EQ(LogTexts("RMT_THRD = 4 AND COD_EMPR = 1"), (Texts{u"RECHAZAR", u"sigue"}));
+  EXPECT_EQ(LogTexts("COD_EMPR = 9"), Texts{});
+}
+
 TEST_P(LogCache, ErrorsReachTheCallerWithoutPrefix) {
   TDtmGnLibre lib;
   InicCache(lib);
