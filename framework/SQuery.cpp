@@ -2,7 +2,7 @@
 
 namespace framework {
 
-SQuery::SQuery() = default;
+SQuery::SQuery(vcl::TComponent* AOwner) : dac::TADQuery(AOwner) {}
 SQuery::~SQuery() = default;
 
 }  // namespace framework

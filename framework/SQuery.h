@@ -8,7 +8,7 @@ namespace framework {
 
 class FRAMEWORK_API SQuery : public dac::TADQuery, public SDataSettings {
  public:
-  SQuery();
+  explicit SQuery(vcl::TComponent* AOwner = nullptr);
   ~SQuery() override;
 };
 

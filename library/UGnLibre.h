@@ -14,6 +14,7 @@
 #include "platform/data/client_data_set.h"
 #include "platform/ole/variant.h"
 #include "platform/report/report.h"
+#include "platform/report/report_data_set.h"
 #include "platform/rtl/text_file.h"
 #include "platform/rtl/types.h"
 #include "platform/vcl/data_module.h"
@@ -44,34 +45,43 @@ class TDtmGnLibre : public vcl::TDataModule {
   const char* ClassName() const noexcept override { return "TDtmGnLibre"; }
 
   // ---- Components (data_module.cpp) -------------------------------------------------------
+  // Owned by the module, which frees them with itself, and found by name (FindComponent).
   // Geographic lookups over GN_PAISE and GN_DIVIP.
-  const std::unique_ptr<framework::SClientDataSet> QryPais;
-  const std::unique_ptr<framework::SClientDataSet> QryDpto;
-  const std::unique_ptr<framework::SClientDataSet> QryMpio;
-  const std::unique_ptr<framework::SClientDataSet> QryLoca;
+  framework::SClientDataSet* const QryPais;
+  framework::SClientDataSet* const QryDpto;
+  framework::SClientDataSet* const QryMpio;
+  framework::SClientDataSet* const QryLoca;
   // The client-side error list: one field TXT_ERRO, text of 1024 characters.
-  const std::unique_ptr<data::TClientDataSet> CdsRptErrores;
+  data::TClientDataSet* const CdsRptErrores;
+  // The error report over the report data sets below: "CdsRptErrores", "QryGnEmpre" (the
+  // caller's company, bound by GenerarRptError) and "QryGnDloge". Its layout is read on first use.
+  report::TReport* const RptErrores;
+  report::TReportDataSet* const frxDtsErrorres;  // "CdsRptErrores", over CdsRptErrores
+  // "QryGnEmpre": the company header (NOM_EMPR, NIT_EMPR, PAI_EMPR, BMP_REPO), over the
+  // caller's company data set, bound by GenerarRptError.
+  report::TReportDataSet* const frxDtsGnEmpre;
   // Staging of CopiarErrores: one memo field TEX_EROR.
-  const std::unique_ptr<data::TClientDataSet> CdsRptErrorAux;
+  data::TClientDataSet* const CdsRptErrorAux;
   // Free for users of the module.
-  const std::unique_ptr<framework::SQuery> QryTemporal;
+  framework::SQuery* const QryTemporal;
   // The GN_DLOGE rows of one company, log, user, program and thread.
-  const std::unique_ptr<framework::SQuery> QryInsGnDloge;
+  framework::SQuery* const QryInsGnDloge;
   // The library's own direct connection; its parameters come from the connection definitions
   // (ConectarDBGnLibre), its after-connect event is DBGnLibreAfterConnect.
-  const std::unique_ptr<framework::SDatabase> DBGnLibre;
+  framework::SDatabase* const DBGnLibre;
   // Appends an entry to an existing log row; its text is built by InicLog.
-  const std::unique_ptr<framework::SQuery> QryUpdGnDloge;
+  framework::SQuery* const QryUpdGnDloge;
   // The program code in the programs master GN_PROGR.
-  const std::unique_ptr<framework::SQuery> QryGnProgr;
+  framework::SQuery* const QryGnProgr;
   // The server-side log rows the error report prints (provider "DtsPGnDloge").
-  const std::unique_ptr<framework::SClientDataSet> QryGnDloge;
+  framework::SClientDataSet* const QryGnDloge;
+  report::TReportDataSet* const frxDtsGnDloge;  // "QryGnDloge", over QryGnDloge
   // The cached error log: appended rows are inserts into GN_DLOGE when the cache is applied.
-  const std::unique_ptr<dac::TADQuery> QryInsGnDlogeCache;
+  dac::TADQuery* const QryInsGnDlogeCache;
   // Counts the log rows of one identity (CONTEO).
-  const std::unique_ptr<framework::SQuery> QryGnDlogeCount;
+  framework::SQuery* const QryGnDlogeCount;
   // Inserts a new log row; its text is built by InicLog.
-  const std::unique_ptr<framework::SQuery> QryGnDlogeIns;
+  framework::SQuery* const QryGnDlogeIns;
 
  private:
   bool gBoCacheLogErrores = false;  // the error log is in cached mode
@@ -395,10 +405,6 @@ class TDtmGnLibre : public vcl::TDataModule {
   // ("Reporte Errores" when no title is set) and gStRptDefinicion; other names keep Value.
   void RptErroresGetValue(const rtl::String& VarName, ole::Variant& Value);
 
-  // The error report over the data sets "CdsRptErrores", "QryGnDloge" and "QryGnEmpre" (the
-  // caller's company, bound by GenerarRptError). Its layout is read on first use.
-  const std::unique_ptr<report::TReport> RptErrores = CrearRptErrores();
-
   // ---- Geographic lookups (geography.cpp) -------------------------------------------------
   // The name that stands for a code no row has.
   static constexpr const rtl::Char* kNoExiste = u"NO EXISTE";
@@ -419,9 +425,9 @@ class TDtmGnLibre : public vcl::TDataModule {
                const std::vector<ole::Variant>& Codigos, const std::vector<rtl::String>& Campos);
 
  private:
-  // Made with the module, after the components above: the report with its data sets and value
-  // event, and the parameters and fields of QryGnDloge (error_report.cpp).
-  std::unique_ptr<report::TReport> CrearRptErrores();
+  // Made with the module, after the components above: the report's data sets and value event,
+  // and the parameters and fields of QryGnDloge (error_report.cpp).
+  void PrepararRptErrores();
   // The lookups' statements, filters and fields, made with the module (geography.cpp).
   bool PrepararConsultasGeograficas();
   const bool FBoConsultasGeograficas = PrepararConsultasGeograficas();

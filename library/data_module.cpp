@@ -12,8 +12,8 @@ using rtl::String;
 namespace {
 
 template <class T>
-std::unique_ptr<T> Componente(const char16_t* nombre) {
-  auto componente = std::make_unique<T>();
+T* Componente(vcl::TComponent* pDueno, const char16_t* nombre) {
+  T* componente = vcl::Create<T>(pDueno);
   componente->SetName(nombre);
   return componente;
 }
@@ -22,21 +22,25 @@ std::unique_ptr<T> Componente(const char16_t* nombre) {
 
 TDtmGnLibre::TDtmGnLibre(vcl::TComponent* AOwner)
     : vcl::TDataModule(AOwner),
-      QryPais(Componente<framework::SClientDataSet>(u"QryPais")),
-      QryDpto(Componente<framework::SClientDataSet>(u"QryDpto")),
-      QryMpio(Componente<framework::SClientDataSet>(u"QryMpio")),
-      QryLoca(Componente<framework::SClientDataSet>(u"QryLoca")),
-      CdsRptErrores(Componente<data::TClientDataSet>(u"CdsRptErrores")),
-      CdsRptErrorAux(Componente<data::TClientDataSet>(u"CdsRptErrorAux")),
-      QryTemporal(Componente<framework::SQuery>(u"QryTemporal")),
-      QryInsGnDloge(Componente<framework::SQuery>(u"QryInsGnDloge")),
-      DBGnLibre(Componente<framework::SDatabase>(u"DBGnLibre")),
-      QryUpdGnDloge(Componente<framework::SQuery>(u"QryUpdGnDloge")),
-      QryGnProgr(Componente<framework::SQuery>(u"QryGnProgr")),
-      QryGnDloge(Componente<framework::SClientDataSet>(u"QryGnDloge")),
-      QryInsGnDlogeCache(Componente<dac::TADQuery>(u"QryInsGnDlogeCache")),
-      QryGnDlogeCount(Componente<framework::SQuery>(u"QryGnDlogeCount")),
-      QryGnDlogeIns(Componente<framework::SQuery>(u"QryGnDlogeIns")) {
+      QryPais(Componente<framework::SClientDataSet>(this, u"QryPais")),
+      QryDpto(Componente<framework::SClientDataSet>(this, u"QryDpto")),
+      QryMpio(Componente<framework::SClientDataSet>(this, u"QryMpio")),
+      QryLoca(Componente<framework::SClientDataSet>(this, u"QryLoca")),
+      CdsRptErrores(Componente<data::TClientDataSet>(this, u"CdsRptErrores")),
+      RptErrores(Componente<report::TReport>(this, u"RptErrores")),
+      frxDtsErrorres(Componente<report::TReportDataSet>(this, u"frxDtsErrorres")),
+      frxDtsGnEmpre(Componente<report::TReportDataSet>(this, u"frxDtsGnEmpre")),
+      CdsRptErrorAux(Componente<data::TClientDataSet>(this, u"CdsRptErrorAux")),
+      QryTemporal(Componente<framework::SQuery>(this, u"QryTemporal")),
+      QryInsGnDloge(Componente<framework::SQuery>(this, u"QryInsGnDloge")),
+      DBGnLibre(Componente<framework::SDatabase>(this, u"DBGnLibre")),
+      QryUpdGnDloge(Componente<framework::SQuery>(this, u"QryUpdGnDloge")),
+      QryGnProgr(Componente<framework::SQuery>(this, u"QryGnProgr")),
+      QryGnDloge(Componente<framework::SClientDataSet>(this, u"QryGnDloge")),
+      frxDtsGnDloge(Componente<report::TReportDataSet>(this, u"frxDtsGnDloge")),
+      QryInsGnDlogeCache(Componente<dac::TADQuery>(this, u"QryInsGnDlogeCache")),
+      QryGnDlogeCount(Componente<framework::SQuery>(this, u"QryGnDlogeCount")),
+      QryGnDlogeIns(Componente<framework::SQuery>(this, u"QryGnDlogeIns")) {
   SetName(u"DtmGnLibre");
   CdsRptErrores->AddField(u"TXT_ERRO", data::ftString, 1024);
   CdsRptErrorAux->AddField(u"TEX_EROR", data::ftMemo);
@@ -53,7 +57,7 @@ TDtmGnLibre::TDtmGnLibre(vcl::TComponent* AOwner)
       {data::ftWideString, data::ftString},
   };
 
-  for (dac::TADQuery* query : ConsultasDirectas()) query->SetConnection(DBGnLibre.get());
+  for (dac::TADQuery* query : ConsultasDirectas()) query->SetConnection(DBGnLibre);
 
   gnlibre::AsignarLineas(*QryInsGnDloge,
                          {
@@ -92,6 +96,7 @@ TDtmGnLibre::TDtmGnLibre(vcl::TComponent* AOwner)
   QryInsGnDlogeCache->UpdateOptions().UpdateTableName = u"GN_DLOGE";
   QryInsGnDlogeCache->UpdateOptions().KeyFields = u"COD_EMPR;RMT_LOGP;COD_USUA;COD_PROG;RMT_ERRO;RMT_THRD";
   QryInsGnDlogeCache->SetAutoIncFields(u"RMT_ERRO");
+  PrepararRptErrores();
 }
 
 TDtmGnLibre::~TDtmGnLibre() = default;
@@ -102,8 +107,7 @@ rtl::String TDtmGnLibre::ProgramaEjecutable() {
 }
 
 std::array<dac::TADQuery*, 7> TDtmGnLibre::ConsultasDirectas() const {
-  return {QryTemporal.get(),        QryInsGnDloge.get(),   QryUpdGnDloge.get(), QryGnProgr.get(),
-          QryInsGnDlogeCache.get(), QryGnDlogeCount.get(), QryGnDlogeIns.get()};
+  return {QryTemporal, QryInsGnDloge, QryUpdGnDloge, QryGnProgr, QryInsGnDlogeCache, QryGnDlogeCount, QryGnDlogeIns};
 }
 
 void TDtmGnLibre::DBGnLibreAfterConnect(dac::TADConnection* Sender) {

@@ -13,7 +13,7 @@ constexpr const rtl::Char* kTituloPorDefecto = u"Reporte Errores";
 
 }  // namespace
 
-std::unique_ptr<report::TReport> TDtmGnLibre::CrearRptErrores() {
+void TDtmGnLibre::PrepararRptErrores() {
   QryGnDloge->Params().CreateParam(data::ftSmallint, u"PSM_COD_EMPR", data::ptInput);
   QryGnDloge->Params().CreateParam(data::ftInteger, u"PIN_RMT_LOGP", data::ptInput);
   QryGnDloge->Params().CreateParam(data::ftString, u"PST_COD_PROG", data::ptInput);
@@ -25,14 +25,16 @@ std::unique_ptr<report::TReport> TDtmGnLibre::CrearRptErrores() {
   QryGnDloge->AddField(u"RMT_ERRO", data::ftInteger, 0, true);
   QryGnDloge->AddField(u"TXT_ERRO", data::ftMemo);
 
-  auto reporte = std::make_unique<report::TReport>();
-  reporte->SetName(u"RptErrores");
-  reporte->SetDataSet(u"CdsRptErrores", CdsRptErrores.get());
-  reporte->SetDataSet(u"QryGnDloge", QryGnDloge.get());
-  reporte->OnGetValue = [this](const String& VarName, ole::Variant& Value) {
+  frxDtsErrorres->SetUserName(u"CdsRptErrores");
+  frxDtsErrorres->SetDataSet(CdsRptErrores);
+  frxDtsGnEmpre->SetUserName(u"QryGnEmpre");
+  frxDtsGnDloge->SetUserName(u"QryGnDloge");
+  frxDtsGnDloge->SetDataSet(QryGnDloge);
+  for (const report::TReportDataSet* dataSet : {frxDtsErrorres, frxDtsGnEmpre, frxDtsGnDloge})
+    RptErrores->AddDataSet(dataSet);
+  RptErrores->OnGetValue = [this](const String& VarName, ole::Variant& Value) {
     RptErroresGetValue(VarName, Value);
   };
-  return reporte;
 }
 
 void TDtmGnLibre::GenerarRptError(rtl::Integer pInSessionID, framework::SClientDataSet* pQryGnEmpre,
@@ -41,7 +43,7 @@ void TDtmGnLibre::GenerarRptError(rtl::Integer pInSessionID, framework::SClientD
   // Read here rather than with the module, so that a module whose layout is missing still loads.
   if (RptErrores->ReportName().empty())
     RptErrores->LoadFromFile(report::LayoutFilePath(u"RptErrores.layout.json"));
-  RptErrores->SetDataSet(u"QryGnEmpre", pQryGnEmpre);
+  frxDtsGnEmpre->SetDataSet(pQryGnEmpre);
   QryGnDloge->SetRemoteServer(pQryGnEmpre->RemoteServer());
   QryGnDloge->Close();
   QryGnDloge->Params().ParamByName(u"PSM_COD_EMPR").SetAsSmallInt(gSmCodigoEmpresa);

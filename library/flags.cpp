@@ -44,7 +44,7 @@ void TDtmGnLibre::InicBanderas(const String& pStArchivoBanderas, framework::SDat
     if (dynamic_cast<framework::SQuery*>(query) != nullptr) query->SetConnection(pDataBase);
   }
   gQrTemporalB = std::make_unique<framework::SQuery>();
-  gQrTemporalB->SetConnection(DBGnLibre.get());
+  gQrTemporalB->SetConnection(DBGnLibre);
 
   if (gStCodProg.empty()) gStCodProg = ProgramaEjecutable();
   if (gStCodUsua.empty()) gStCodUsua = pStCodUsua;

@@ -70,7 +70,7 @@ bool TDtmGnLibre::PrepararConsultasGeograficas() {
 void TDtmGnLibre::LocalQuerys(datasnap::TDCOMConnection* DComConnection, const ole::Variant& Pais,
                               const ole::Variant& Dpto, const ole::Variant& Mpio, const ole::Variant& Loca,
                               String& NomPais, String& NomDpto, String& NomMpio, String& NomLoca) {
-  for (framework::SClientDataSet* consulta : {QryPais.get(), QryDpto.get(), QryMpio.get(), QryLoca.get()})
+  for (framework::SClientDataSet* consulta : {QryPais, QryDpto, QryMpio, QryLoca})
     AbrirConsulta(*consulta, DComConnection);
 
   NomPais =

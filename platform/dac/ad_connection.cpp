@@ -15,7 +15,7 @@ namespace {
 constexpr char16_t kDriverId[] = u"DriverID";
 }
 
-TADConnection::TADConnection() = default;
+TADConnection::TADConnection(vcl::TComponent* AOwner) : vcl::TComponent(AOwner) {}
 
 TADConnection::~TADConnection() {
   try {

@@ -14,6 +14,7 @@
 #include "platform/dac/format_options.h"
 #include "platform/rtl/string_list.h"
 #include "platform/rtl/types.h"
+#include "platform/vcl/component.h"
 
 namespace dac {
 
@@ -22,16 +23,12 @@ class TADQuery;
 
 using TADConnectionNotifyEvent = std::function<void(TADConnection* Sender)>;
 
-class PLATFORM_API TADConnection {
+class PLATFORM_API TADConnection : public vcl::TComponent {
  public:
-  TADConnection();
-  TADConnection(const TADConnection&) = delete;
-  TADConnection& operator=(const TADConnection&) = delete;
+  explicit TADConnection(vcl::TComponent* AOwner = nullptr);
   // Closes the connection; queries still pointing at it lose it (their Connection becomes null).
-  virtual ~TADConnection();
-
-  const rtl::String& Name() const noexcept { return name_; }
-  void SetName(rtl::String name) { name_ = std::move(name); }
+  ~TADConnection() override;
+  const char* ClassName() const noexcept override { return "TADConnection"; }
 
   // The driver identifier, kept as the DriverID line of Params: "SQLITE", "PG", or the
   // module's "MSSQL" and "ORA", which no driver of this system runs yet.
@@ -79,7 +76,6 @@ class PLATFORM_API TADConnection {
   void Detach(TADQuery* query) noexcept;
   ConnectionParams DriverParams() const;
 
-  rtl::String name_;
   rtl::TStringList params_;
   bool loginPrompt_ = false;
   TADFormatOptions formatOptions_;

@@ -63,7 +63,7 @@ class RewindOnExit {
 
 }  // namespace
 
-TADQuery::TADQuery() : sql_([this] { SqlChanged(); }) { ApplyReadOnly(); }
+TADQuery::TADQuery(vcl::TComponent* AOwner) : data::TDataSet(AOwner), sql_([this] { SqlChanged(); }) { ApplyReadOnly(); }
 
 TADQuery::~TADQuery() {
   statement_.reset();

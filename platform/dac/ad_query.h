@@ -30,7 +30,7 @@ struct TADUpdateOptions {
 
 class PLATFORM_API TADQuery : public data::TDataSet {
  public:
-  TADQuery();
+  explicit TADQuery(vcl::TComponent* AOwner = nullptr);
   ~TADQuery() override;
 
   // Changing the connection closes the query.

@@ -9,6 +9,7 @@
 #include "platform/report/layout.h"
 #include "platform/report/prepared_report.h"
 #include "platform/report/preview_presenter.h"
+#include "platform/report/report_data_set.h"
 #include "platform/report/report_engine.h"
 #include "platform/report/report_error.h"
 #include "platform/rtl/datetime.h"
@@ -19,18 +20,15 @@
 namespace report {
 
 struct TReport::Impl {
-  rtl::String name;
   std::optional<layout::Layout> layout;
   std::map<rtl::String, data::TDataSet*> dataSets;
+  std::vector<const TReportDataSet*> dataSetComponents;
   render::PreparedReport prepared;
   bool isPrepared = false;
 };
 
-TReport::TReport() : impl_(std::make_unique<Impl>()) {}
+TReport::TReport(vcl::TComponent* AOwner) : vcl::TComponent(AOwner), impl_(std::make_unique<Impl>()) {}
 TReport::~TReport() = default;
-
-const rtl::String& TReport::Name() const noexcept { return impl_->name; }
-void TReport::SetName(rtl::String name) { impl_->name = std::move(name); }
 
 void TReport::LoadFromFile(rtl::StringView fileName) {
   std::ifstream in(rtl::MapToFs(fileName), std::ios::binary);
@@ -67,9 +65,22 @@ void TReport::SetDataSet(rtl::StringView userName, data::TDataSet* dataSet) {
   }
 }
 
+void TReport::AddDataSet(const TReportDataSet* dataSet) {
+  if (dataSet != nullptr) impl_->dataSetComponents.push_back(dataSet);
+}
+
 data::TDataSet* TReport::DataSet(rtl::StringView userName) const {
-  const auto it = impl_->dataSets.find(rtl::String(userName));
-  return it == impl_->dataSets.end() ? nullptr : it->second;
+  const auto bound = BoundDataSets();
+  const auto it = bound.find(rtl::String(userName));
+  return it == bound.end() ? nullptr : it->second;
+}
+
+std::map<rtl::String, data::TDataSet*> TReport::BoundDataSets() const {
+  std::map<rtl::String, data::TDataSet*> bound = impl_->dataSets;
+  for (const TReportDataSet* component : impl_->dataSetComponents) {
+    if (component->DataSet() != nullptr) bound.emplace(component->UserName(), component->DataSet());
+  }
+  return bound;
 }
 
 bool TReport::PrepareReport(bool ClearLastReport) {
@@ -77,7 +88,8 @@ bool TReport::PrepareReport(bool ClearLastReport) {
   const bool append = !ClearLastReport && impl_->isPrepared;
   auto shaper =
       append && impl_->prepared.shaper ? impl_->prepared.shaper : std::make_shared<render::TextShaper>();
-  const render::EngineInput input{*impl_->layout, impl_->dataSets, OnGetValue, rtl::Now(),
+  const std::map<rtl::String, data::TDataSet*> dataSets = BoundDataSets();
+  const render::EngineInput input{*impl_->layout, dataSets, OnGetValue, rtl::Now(),
                                   append ? static_cast<int>(impl_->prepared.pages.size()) + 1 : 1};
   std::vector<render::PreparedPage> pages = render::BuildPages(input, *shaper);
   if (append) {

@@ -4,6 +4,7 @@
 // written by an export filter. Requires: used from one thread, the UI thread of a module.
 #include <functional>
 #include <iosfwd>
+#include <map>
 #include <memory>
 
 #include "platform/api.h"
@@ -11,6 +12,7 @@
 #include "platform/report/export_filter.h"
 #include "platform/report/preview_options.h"
 #include "platform/rtl/types.h"
+#include "platform/vcl/component.h"
 
 namespace data {
 class TDataSet;
@@ -22,15 +24,13 @@ namespace report {
 // prints as nothing.
 using TGetValueEvent = std::function<void(const rtl::String& VarName, ole::Variant& Value)>;
 
-class PLATFORM_API TReport {
- public:
-  TReport();
-  TReport(const TReport&) = delete;
-  TReport& operator=(const TReport&) = delete;
-  ~TReport();
+class TReportDataSet;
 
-  const rtl::String& Name() const noexcept;
-  void SetName(rtl::String name);
+class PLATFORM_API TReport : public vcl::TComponent {
+ public:
+  explicit TReport(vcl::TComponent* AOwner = nullptr);
+  ~TReport() override;
+  const char* ClassName() const noexcept override { return "TReport"; }
 
   // Reads a layout (see library/*.layout.json). Raises EInOutError when the file cannot be
   // read and EReportError when it is not a layout this engine reads; the report then keeps
@@ -45,6 +45,11 @@ class PLATFORM_API TReport {
   // valid while the report prepares. Master data bands run it from First to Eof and leave it
   // on the row it was on; a closed data set prints no rows and empty fields.
   void SetDataSet(rtl::StringView userName, data::TDataSet* dataSet);
+  // Binds a report data set component: its data set as it is when the report prepares, under
+  // its user name; one bound with SetDataSet under the same name goes first. Not owned: it must
+  // stay valid while the report prepares.
+  void AddDataSet(const TReportDataSet* dataSet);
+  // The data set bound under userName, by either way; nullptr when none.
   data::TDataSet* DataSet(rtl::StringView userName) const;
 
   TGetValueEvent OnGetValue;
@@ -72,6 +77,8 @@ class PLATFORM_API TReport {
   rtl::String PageText(int index) const;
 
  private:
+  std::map<rtl::String, data::TDataSet*> BoundDataSets() const;
+
   struct Impl;
   std::unique_ptr<Impl> impl_;
 };

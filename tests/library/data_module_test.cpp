@@ -32,8 +32,8 @@ TEST(DataModule, ComponentsAndFieldsStartAsDeclared) {
                                           {data::ftFMTBcd, data::ftFloat},
                                           {data::ftTimeStamp, data::ftDateTime},
                                           {data::ftWideString, data::ftString}}));
-  EXPECT_EQ(lib.QryGnProgr->Connection(), lib.DBGnLibre.get());
-  EXPECT_EQ(lib.QryInsGnDlogeCache->Connection(), lib.DBGnLibre.get());
+  EXPECT_EQ(lib.QryGnProgr->Connection(), lib.DBGnLibre);
+  EXPECT_EQ(lib.QryInsGnDlogeCache->Connection(), lib.DBGnLibre);
   EXPECT_TRUE(lib.QryInsGnDlogeCache->CachedUpdates());
   EXPECT_EQ(lib.QryInsGnDlogeCache->AutoIncFields(), u"RMT_ERRO");
 
@@ -47,6 +47,34 @@ TEST(DataModule, ComponentsAndFieldsStartAsDeclared) {
   EXPECT_TRUE(lib.gStCodProg.empty());
   EXPECT_EQ(lib.gInRmtLogP, 0);
   EXPECT_TRUE(lib.gDataIB.IsEmpty());
+}
+
+TEST(DataModule, OwnsItsComponentsInDeclaredOrder) {
+  TDtmGnLibre lib;
+  const std::u16string names[] = {
+      u"QryPais",       u"QryDpto",       u"QryMpio",       u"QryLoca",         u"CdsRptErrores",
+      u"RptErrores",    u"frxDtsErrorres", u"frxDtsGnEmpre", u"CdsRptErrorAux",  u"QryTemporal",
+      u"QryInsGnDloge", u"DBGnLibre",     u"QryUpdGnDloge", u"QryGnProgr",      u"QryGnDloge",
+      u"frxDtsGnDloge", u"QryInsGnDlogeCache", u"QryGnDlogeCount", u"QryGnDlogeIns"};
+  ASSERT_EQ(lib.ComponentCount(), static_cast<int>(std::size(names)));
+  for (int i = 0; i < lib.ComponentCount(); ++i) {
+    EXPECT_EQ(lib.Components(i)->Name(), names[i]);
+    EXPECT_EQ(lib.Components(i)->Owner(), &lib);
+  }
+  EXPECT_EQ(lib.FindComponent(u"QryPais"), lib.QryPais);
+  EXPECT_EQ(lib.FindComponent(u"dbgnlibre"), lib.DBGnLibre);
+  EXPECT_EQ(lib.FindComponent(u"RptErrores"), lib.RptErrores);
+
+  // The report's data sets under the names its layout uses; the company's until the report runs.
+  EXPECT_EQ(lib.frxDtsErrorres->UserName(), u"CdsRptErrores");
+  EXPECT_EQ(lib.frxDtsErrorres->DataSet(), lib.CdsRptErrores);
+  EXPECT_EQ(lib.frxDtsGnDloge->UserName(), u"QryGnDloge");
+  EXPECT_EQ(lib.frxDtsGnDloge->DataSet(), lib.QryGnDloge);
+  EXPECT_EQ(lib.frxDtsGnEmpre->UserName(), u"QryGnEmpre");
+  EXPECT_EQ(lib.frxDtsGnEmpre->DataSet(), nullptr);
+  EXPECT_EQ(lib.RptErrores->DataSet(u"CdsRptErrores"), lib.CdsRptErrores);
+  EXPECT_EQ(lib.RptErrores->DataSet(u"QryGnDloge"), lib.QryGnDloge);
+  EXPECT_EQ(lib.RptErrores->DataSet(u"QryGnEmpre"), nullptr);
 }
 
 TEST(DataModule, AnOwnerKeepsAndFreesIt) {
@@ -75,7 +103,7 @@ TEST_P(DataModuleDb, OwnConnectionTakesTheSessionAliasDefinition) {
   TDtmGnLibre lib;
   framework::SDatabase& db = lib.ConectarDBGnLibre();
   framework::gStAliasCnx.clear();
-  EXPECT_EQ(&db, lib.DBGnLibre.get());
+  EXPECT_EQ(&db, lib.DBGnLibre);
   EXPECT_TRUE(db.Connected());
   EXPECT_EQ(db.DriverName(), rtl::FromUtf8(GetParam()));
   lib.QryTemporal->SQL().Add(u"SELECT COUNT(*) AS N FROM GN_PROGR");
@@ -120,11 +148,11 @@ TEST_P(DataModuleDb, AfterConnectRunsTheDriversStatementsOnTheSender) {
   ASSERT_TRUE(lib.ConectarDBGnLibre().Connected());
   for (const char16_t* driver : {u"ASA", u"SQLITE", u"PG"}) {
     lib.DBGnLibre->SetDriverName(driver);
-    EXPECT_NO_THROW(lib.DBGnLibreAfterConnect(lib.DBGnLibre.get())) << rtl::ToUtf8(driver);
+    EXPECT_NO_THROW(lib.DBGnLibreAfterConnect(lib.DBGnLibre)) << rtl::ToUtf8(driver);
   }
   for (const char16_t* driver : {u"mssql", u"Ora"}) {
     lib.DBGnLibre->SetDriverName(driver);
-    EXPECT_THROW(lib.DBGnLibreAfterConnect(lib.DBGnLibre.get()), rtl::EDatabaseError) << rtl::ToUtf8(driver);
+    EXPECT_THROW(lib.DBGnLibreAfterConnect(lib.DBGnLibre), rtl::EDatabaseError) << rtl::ToUtf8(driver);
   }
 }
 

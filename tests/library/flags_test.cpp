@@ -342,8 +342,8 @@ TEST_P(FlagLog, PointsTheModulesQueriesAtTheGivenDatabase) {
   lib_.InicBanderas(u"C:\\Temp\\flags.txt", database_.get(), u"demo", kFlagDate);
   EXPECT_EQ(lib_.QryTemporal->Connection(), database_.get());
   EXPECT_EQ(lib_.QryGnProgr->Connection(), database_.get());
-  EXPECT_EQ(lib_.QryInsGnDlogeCache->Connection(), lib_.DBGnLibre.get()) << "not an SQuery";
-  EXPECT_EQ(lib_.gQrTemporalB->Connection(), lib_.DBGnLibre.get());
+  EXPECT_EQ(lib_.QryInsGnDlogeCache->Connection(), lib_.DBGnLibre) << "not an SQuery";
+  EXPECT_EQ(lib_.gQrTemporalB->Connection(), lib_.DBGnLibre);
   lib_.CerrarBanderas(0, 0);
 }
 

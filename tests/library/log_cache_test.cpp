@@ -179,8 +179,8 @@ TEST_P(LogCache, AFailedMoveToAnotherConnectionChangesNothingOfTheCurrentLog) {
   EXPECT_EQ(lib.gDtFecProc, kFecProc);
   EXPECT_TRUE(lib.gBoIndErro);
   EXPECT_EQ(lib.CdsRptErrores->RecordCount(), 1);
-  const dac::TADQuery* queries[] = {lib.QryGnDlogeCount.get(), lib.QryGnDlogeIns.get(), lib.QryUpdGnDloge.get(),
-                                    lib.QryGnProgr.get(), lib.QryInsGnDlogeCache.get()};
+  const dac::TADQuery* queries[] = {lib.QryGnDlogeCount, lib.QryGnDlogeIns, lib.QryUpdGnDloge,
+                                    lib.QryGnProgr, lib.QryInsGnDlogeCache};
   for (const dac::TADQuery* query : queries)
     EXPECT_EQ(query->Connection(), database_.get()) << rtl::ToUtf8(query->Name());
 

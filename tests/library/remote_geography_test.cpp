@@ -35,7 +35,7 @@ class LocalQuerysTest : public RemoteLibraryTest {
     return Lookup(&demo_.connection, pais, dpto, mpio, loca);
   }
   std::vector<framework::SClientDataSet*> Lookups() {
-    return {library_.QryPais.get(), library_.QryDpto.get(), library_.QryMpio.get(), library_.QryLoca.get()};
+    return {library_.QryPais, library_.QryDpto, library_.QryMpio, library_.QryLoca};
   }
 };
 

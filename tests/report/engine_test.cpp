@@ -1,5 +1,6 @@
 // How the engine fills pages: values of expressions, bindings, splitting, appending, errors.
 #include "platform/data/database_error.h"
+#include "platform/report/report_data_set.h"
 #include "platform/report/report_error.h"
 #include "platform/rtl/datetime.h"
 #include "platform/rtl/format_settings.h"
@@ -96,6 +97,25 @@ TEST_F(Engine, UnboundDataSetFailsAndKeepsThePagesPrepared) {
   }
   EXPECT_EQ(report_.PagesCount(), 1);
   EXPECT_EQ(PageLinesOf(report_, 0), (std::vector<std::string>{"uno", "dos"}));
+}
+
+TEST_F(Engine, AReportDataSetComponentOffersItsDataSetAsItIsWhenTheReportPrepares) {
+  LoadLayout(report_, MiniLayout());
+  TReportDataSet offered;
+  offered.SetUserName(u"Log");
+  report_.AddDataSet(&offered);
+  EXPECT_THROW(report_.PrepareReport(), EReportError) << "offers nothing yet";
+
+  offered.SetDataSet(log_.get());  // bound after it was added
+  report_.PrepareReport();
+  EXPECT_EQ(PageLinesOf(report_, 0), (std::vector<std::string>{"uno", "dos"}));
+  EXPECT_EQ(report_.DataSet(u"Log"), log_.get());
+
+  // A data set bound directly under the same name goes first.
+  const auto other = MakeLog({u"tres"});
+  report_.SetDataSet(u"Log", other.get());
+  report_.PrepareReport();
+  EXPECT_EQ(PageLinesOf(report_, 0), (std::vector<std::string>{"tres"}));
 }
 
 TEST_F(Engine, ErrorsOfTheValueEventAndOfTheDataPassThrough) {
