@@ -18,16 +18,18 @@ constexpr std::string_view kRowSavepoint = "AD_ROW";
 constexpr char16_t kRowNotFound[] = u"Record not found or changed by another user";
 
 struct Binding {
-  std::string name;
   DataType type;
   Value value;
 };
 
-// The statement that writes one change; no text when there is nothing to write.
+// The statement that writes one change; no text when there is nothing to write. Its parameters
+// are distinct and in the order of their bindings.
 struct RowStatement {
   std::string sql;
+  std::string insertHead;  // "INSERT INTO t (columns)" of an INSERT with values
   std::vector<Binding> bindings;
   bool mustMeetOneRow = false;
+  std::optional<rtl::String> refusal;  // why the row cannot be written as it stands
 };
 
 bool Differs(const ole::Variant& a, const ole::Variant& b) {
@@ -52,7 +54,7 @@ void AppendWhere(RowStatement& st, const UpdatePlan& plan, const std::vector<ole
     } else {
       const std::string param = "O" + std::to_string(i);
       where += c.name + " = :" + param;
-      st.bindings.push_back({param, c.type, BindValueOf(c.type, v)});
+      st.bindings.push_back({c.type, BindValueOf(c.type, v)});
     }
   }
   if (where.empty()) throw rtl::EDatabaseError(u"No column identifies the row to write");
@@ -72,17 +74,21 @@ RowStatement StatementFor(const UpdatePlan& plan, const data::RecordBuffer& row)
       const std::string param = "N" + std::to_string(i);
       names += (names.empty() ? "" : ", ") + columns[i].name;
       values += (values.empty() ? ":" : ", :") + param;
-      st.bindings.push_back({param, columns[i].type, BindValueOf(columns[i].type, row.values[i])});
+      st.bindings.push_back({columns[i].type, BindValueOf(columns[i].type, row.values[i])});
     }
-    st.sql = names.empty() ? "INSERT INTO " + plan.table + " DEFAULT VALUES"
-                           : "INSERT INTO " + plan.table + " (" + names + ") VALUES (" + values + ")";
+    if (names.empty()) {
+      st.sql = "INSERT INTO " + plan.table + " DEFAULT VALUES";
+    } else {
+      st.insertHead = "INSERT INTO " + plan.table + " (" + names + ")";
+      st.sql = st.insertHead + " VALUES (" + values + ")";
+    }
   } else if (row.status == data::usModified) {
     std::string set;
     for (std::size_t i = 0; i < columns.size(); ++i) {
       if (columns[i].autoInc || !Differs(row.values[i], row.original[i])) continue;
       const std::string param = "N" + std::to_string(i);
       set += (set.empty() ? "" : ", ") + columns[i].name + " = :" + param;
-      st.bindings.push_back({param, columns[i].type, BindValueOf(columns[i].type, row.values[i])});
+      st.bindings.push_back({columns[i].type, BindValueOf(columns[i].type, row.values[i])});
     }
     if (set.empty()) return {};
     st.sql = "UPDATE " + plan.table + " SET " + set;
@@ -112,12 +118,7 @@ bool IsConnectionFault(Connection& db) {
 
 class Batch {
  public:
-  explicit Batch(Connection& db) : db_(db), own_(!db.in_transaction()) {
-    if (own_)
-      db_.begin(TxMode::Immediate);
-    else
-      db_.savepoint(kBatchSavepoint);
-  }
+  explicit Batch(Connection& db) : db_(db), own_(!db.in_transaction()) { Open(); }
   Batch(const Batch&) = delete;
   Batch& operator=(const Batch&) = delete;
   ~Batch() {
@@ -146,6 +147,15 @@ class Batch {
       db_.release(kBatchSavepoint);
     }
   }
+  // Back to where the batch began, to write it again.
+  void Restart() {
+    if (own_) {
+      db_.rollback();
+      Open();
+    } else {
+      db_.rollback_to(kBatchSavepoint);
+    }
+  }
 
   Statement& Prepared(const std::string& sql) {
     auto& slot = statements_[sql];
@@ -154,6 +164,12 @@ class Batch {
   }
 
  private:
+  void Open() {
+    if (own_)
+      db_.begin(TxMode::Immediate);
+    else
+      db_.savepoint(kBatchSavepoint);
+  }
   void Undo() noexcept {
     try {
       Discard();
@@ -167,6 +183,92 @@ class Batch {
   bool done_ = false;
   std::map<std::string, std::unique_ptr<Statement>> statements_;
 };
+
+// Rows per multi-row INSERT: far below every database's limit on parameters.
+constexpr std::size_t kRowsPerInsert = 64;
+
+std::string MultiRowInsert(const std::string& head, std::size_t rows, std::size_t width) {
+  std::string sql = head + " VALUES ";
+  std::size_t n = 0;
+  for (std::size_t r = 0; r < rows; ++r) {
+    sql += r > 0 ? ", (" : "(";
+    for (std::size_t c = 0; c < width; ++c) sql += (c > 0 ? ", :P" : ":P") + std::to_string(n++);
+    sql += ')';
+  }
+  return sql;
+}
+
+void BindInOrder(Statement& statement, const RowStatement& st, std::size_t& position) {
+  for (const Binding& b : st.bindings) statement.bind_at(position++, b.type, b.value);
+}
+
+void Run(Statement& statement) {
+  while (statement.step() == StepResult::Row) {
+  }
+}
+
+// Writes every statement without a savepoint of its own, consecutive inserts of the same columns
+// together. False at the first row that fails (the batch must then be restarted); raises a
+// connection fault.
+bool WriteAllAtOnce(Connection& db, Batch& batch, const std::vector<RowStatement>& statements) {
+  std::size_t i = 0;
+  while (i < statements.size()) {
+    const RowStatement& st = statements[i];
+    std::size_t rows = 1;
+    if (!st.insertHead.empty())
+      while (i + rows < statements.size() && rows < kRowsPerInsert && statements[i + rows].sql == st.sql) ++rows;
+    try {
+      Statement& statement =
+          batch.Prepared(rows == 1 ? st.sql : MultiRowInsert(st.insertHead, rows, st.bindings.size()));
+      statement.reset();
+      std::size_t position = 0;
+      for (std::size_t r = i; r < i + rows; ++r) BindInOrder(statement, statements[r], position);
+      Run(statement);
+      if (st.mustMeetOneRow && statement.rows_affected() != 1) return false;
+    } catch (const rtl::Exception&) {
+      if (IsConnectionFault(db)) throw;
+      return false;
+    }
+    i += rows;
+  }
+  return true;
+}
+
+// Writes row after row, each in a savepoint, so every failing row is counted with its message.
+void WriteRowByRow(Connection& db, Batch& batch, const std::vector<RowStatement>& statements, int maxErrors,
+                   ApplyOutcome& outcome) {
+  for (const RowStatement& st : statements) {
+    if (maxErrors >= 0 && outcome.errors > maxErrors) break;
+    if (st.refusal) {
+      ++outcome.errors;
+      outcome.messages.push_back(*st.refusal);
+      continue;
+    }
+    db.savepoint(kRowSavepoint);
+    try {
+      Statement& statement = batch.Prepared(st.sql);
+      statement.reset();
+      std::size_t position = 0;
+      BindInOrder(statement, st, position);
+      Run(statement);
+      if (st.mustMeetOneRow && statement.rows_affected() != 1) {
+        db.rollback_to(kRowSavepoint);
+        db.release(kRowSavepoint);
+        ++outcome.errors;
+        outcome.messages.emplace_back(kRowNotFound);
+        continue;
+      }
+    } catch (const rtl::Exception& e) {
+      if (IsConnectionFault(db)) throw;
+      db.rollback_to(kRowSavepoint);
+      db.release(kRowSavepoint);
+      ++outcome.errors;
+      outcome.messages.push_back(e.Message());
+      continue;
+    }
+    db.release(kRowSavepoint);
+  }
+}
 
 }  // namespace
 
@@ -189,43 +291,30 @@ ApplyOutcome ApplyChanges(Connection& db, const UpdatePlan& plan,
   CheckUpdatePlan(plan);
   ApplyOutcome outcome;
   if (changes.empty()) return outcome;
-  Batch batch(db);
+  std::vector<RowStatement> statements;
+  statements.reserve(changes.size());
+  bool refused = false;
   for (const data::RecordBuffer* row : changes) {
-    if (maxErrors >= 0 && outcome.errors > maxErrors) break;
-    std::optional<RowStatement> st;
     try {
-      st = StatementFor(plan, *row);
+      auto st = StatementFor(plan, *row);
+      if (!st.sql.empty()) statements.push_back(std::move(st));
     } catch (const rtl::Exception& e) {
-      // The row cannot be written as it stands (a value its column cannot hold).
-      ++outcome.errors;
-      outcome.messages.push_back(e.Message());
-      continue;
+      // A value its column cannot hold: the row fails without reaching the database.
+      statements.emplace_back().refusal = e.Message();
+      refused = true;
     }
-    if (st->sql.empty()) continue;
-    db.savepoint(kRowSavepoint);
-    try {
-      Statement& statement = batch.Prepared(st->sql);
-      statement.reset();
-      for (const Binding& b : st->bindings) statement.bind(b.name, b.type, b.value);
-      while (statement.step() == StepResult::Row) {
-      }
-      if (st->mustMeetOneRow && statement.rows_affected() != 1) {
-        db.rollback_to(kRowSavepoint);
-        db.release(kRowSavepoint);
-        ++outcome.errors;
-        outcome.messages.emplace_back(kRowNotFound);
-        continue;
-      }
-    } catch (const rtl::Exception& e) {
-      if (IsConnectionFault(db)) throw;
-      db.rollback_to(kRowSavepoint);
-      db.release(kRowSavepoint);
-      ++outcome.errors;
-      outcome.messages.push_back(e.Message());
-      continue;
-    }
-    db.release(kRowSavepoint);
   }
+  Batch batch(db);
+  // Most batches go in whole: a few statements and no savepoint per row. Only a batch where a
+  // row fails is written again row by row, to count its failures.
+  if (!refused) {
+    if (WriteAllAtOnce(db, batch, statements)) {
+      batch.Keep();
+      return outcome;
+    }
+    batch.Restart();
+  }
+  WriteRowByRow(db, batch, statements, maxErrors, outcome);
   if (outcome.errors == 0)
     batch.Keep();
   else

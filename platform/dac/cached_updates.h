@@ -1,8 +1,10 @@
 #pragma once
-// Writing a data set's change log to one table: one INSERT, UPDATE or DELETE per changed row,
-// in the order the changes were made, all in one transaction (a savepoint when the caller has
-// one open) with a savepoint around each row, so one failing row spoils neither the others
-// (PostgreSQL refuses everything after an error until a rollback) nor the batch's outcome.
+// Writing a data set's change log to one table: an INSERT, UPDATE or DELETE per changed row
+// (consecutive inserts of the same columns in one multi-row INSERT), in the order the changes
+// were made, all in one transaction (a savepoint when the caller has one open). When a row
+// fails, the batch is written again with a savepoint around each row, so one failing row spoils
+// neither the counting of the others (PostgreSQL refuses everything after an error until a
+// rollback) nor the batch's outcome.
 #include <string>
 #include <vector>
 

@@ -14,6 +14,19 @@ std::optional<int> Statement::find_column(std::string_view name) const {
   return std::nullopt;
 }
 
+std::optional<std::size_t> Statement::find_param(std::string_view name) const {
+  const auto& names = param_names();
+  for (std::size_t k = 0; k < names.size(); ++k)
+    if (SameName(names[k], name)) return k;
+  return std::nullopt;
+}
+
+void Statement::bind(std::string_view name, DataType type, const Value& value) {
+  const auto index = find_param(name);
+  if (!index) ThrowDatabaseError("Parameter '" + std::string(name) + "' not found");
+  bind_at(*index, type, value);
+}
+
 Value Statement::value(std::string_view name) const {
   const auto index = find_column(name);
   if (!index) ThrowDatabaseError("Field '" + std::string(name) + "' not found");

@@ -39,7 +39,13 @@ class PLATFORM_API Statement {
   // value is converted to the type here, so a mismatch fails at once. A null value keeps its
   // type (":P IS NULL" works). Binding rewinds a statement that is being read.
   // Raises rtl::EDatabaseError "Parameter 'X' not found" for an unknown name.
-  virtual void bind(std::string_view name, DataType type, const Value& value) = 0;
+  void bind(std::string_view name, DataType type, const Value& value);
+  // The same for param_names()[index], without looking the name up: a statement bound many times
+  // (a multi-row INSERT of hundreds of parameters) finds its positions once. Raises
+  // rtl::EDatabaseError for an index past the names.
+  virtual void bind_at(std::size_t index, DataType type, const Value& value) = 0;
+  // The index of :NAME in param_names(), without regard to case.
+  std::optional<std::size_t> find_param(std::string_view name) const;
 
   // Runs the statement on the first call (every parameter must be bound), then moves to the
   // next row. After Done it keeps answering Done until reset().

@@ -1,21 +1,23 @@
 #include "server/liquidation/batch_insert.h"
 
 #include <algorithm>
+#include <unordered_map>
+
+#include "platform/dac/name_compare.h"
 
 #include "platform/rtl/exceptions.h"
 
 namespace server::liquidation {
 namespace {
 
-// Row r's parameters are :R<r>_<COLUMN>: the drivers look names up one by one, and names that
-// differ in their first characters are told apart at once.
+// Row r's parameters are :R<r>_<COLUMN>.
 std::string RowPrefix(int row) { return 'R' + std::to_string(row) + '_'; }
 
 }  // namespace
 
 struct BatchInsert::Prepared {
   std::unique_ptr<dac::Statement> statement;
-  std::vector<std::string> names;  // per-row parameter names, row after row
+  std::vector<std::size_t> positions;  // of the per-row parameters, row after row
 };
 
 BatchInsert::BatchInsert(dac::Connection& db, BatchShape shape, std::vector<dac::Value> shared,
@@ -64,10 +66,15 @@ BatchInsert::Prepared& BatchInsert::StatementFor(int rows) {
   std::size_t next_shared = 0;
   for (const auto& column : shape_.columns)
     if (column.shared) prepared->statement->bind(column.name, column.type, shared_[next_shared++]);
-  prepared->names.reserve(static_cast<std::size_t>(rows * row_width_));
+  // Names are looked up once here; every batch after binds by position.
+  std::unordered_map<std::string, std::size_t> position_of;
+  const auto& names = prepared->statement->param_names();
+  for (std::size_t k = 0; k < names.size(); ++k) position_of.emplace(dac::UpperAscii(names[k]), k);
+  prepared->positions.reserve(static_cast<std::size_t>(rows * row_width_));
   for (int r = 0; r < rows; ++r)
     for (const auto& column : shape_.columns)
-      if (!column.shared) prepared->names.push_back(RowPrefix(r) + std::string(column.name));
+      if (!column.shared)
+        prepared->positions.push_back(position_of.at(dac::UpperAscii(RowPrefix(r) + std::string(column.name))));
   slot = std::move(prepared);
   return *slot;
 }
@@ -82,12 +89,12 @@ void BatchInsert::Insert(std::span<const dac::Value> values) {
     const int count =
         static_cast<int>(std::min<std::size_t>(rows - row, static_cast<std::size_t>(batch_rows_)));
     auto& prepared = StatementFor(count);
-    std::size_t name = 0;
+    std::size_t position = 0;
     for (int r = 0; r < count; ++r) {
       const auto* rowValues = &values[(row + static_cast<std::size_t>(r)) * width];
       std::size_t v = 0;
       for (const auto& column : shape_.columns)
-        if (!column.shared) prepared.statement->bind(prepared.names[name++], column.type, rowValues[v++]);
+        if (!column.shared) prepared.statement->bind_at(prepared.positions[position++], column.type, rowValues[v++]);
     }
     try {
       while (prepared.statement->step() == dac::StepResult::Row) {

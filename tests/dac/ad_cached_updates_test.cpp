@@ -104,6 +104,24 @@ TEST_P(AdCachedUpdates, FailingRowsAreCountedAndNothingOfTheBatchIsWritten) {
   EXPECT_EQ(scalar("SELECT COUNT(*) FROM log_t WHERE cod = 99").as_integer(), 2);
 }
 
+TEST_P(AdCachedUpdates, ALargeBatchGoesInWholeAndInOrderOrNotAtAll) {
+  // More rows than one INSERT carries, the bad one late in the batch.
+  for (int i = 1; i <= 150; ++i) Add(i == 140 ? -i : i, u"row");
+  EXPECT_EQ(cache_->ApplyUpdates(-1), 1);
+  EXPECT_EQ(count("log_t"), 0);
+
+  ASSERT_TRUE(cache_->Locate(u"COD", ole::Variant(-140)));
+  cache_->Edit();
+  cache_->FieldByName(u"COD")->SetAsInteger(140);
+  cache_->Post();
+  EXPECT_EQ(cache_->ApplyUpdates(0), 0);
+  EXPECT_EQ(count("log_t"), 150);
+  EXPECT_EQ(scalar("SELECT COUNT(*) FROM log_t a WHERE (SELECT COUNT(*) FROM log_t b WHERE b.id < a.id) <> a.cod - 1")
+                .as_integer(),
+            0)
+      << "ids follow the order the rows were added in";
+}
+
 TEST_P(AdCachedUpdates, CommitUpdatesDropsPendingChangesUnwritten) {
   Add(1, u"a");
   Add(2, u"b");

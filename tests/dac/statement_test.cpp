@@ -52,6 +52,20 @@ TEST_P(Statements, ParamNamesAreDistinctAndInOrder) {
   EXPECT_EQ(st->param_names(), (std::vector<std::string>{"P_NOM", "P_TXT", "P_COD"}));
 }
 
+TEST_P(Statements, BindingByPositionFillsEveryUseOfThatName) {
+  db_->execute("INSERT INTO emp (cod, nom) VALUES (1, 'uno')");
+  db_->execute("INSERT INTO emp (cod, nom) VALUES (2, 'dos')");
+  auto st = db_->prepare("SELECT nom FROM emp WHERE nom <> :NOM AND cod = :COD AND cod + 1 = :cod + 1");
+  ASSERT_EQ(st->find_param("cod"), 1u);
+  st->bind_at(0, DataType::String, Value::text("x"));
+  st->bind_at(1, DataType::Integer, Value::integer(2));
+  ASSERT_EQ(st->step(), StepResult::Row);
+  EXPECT_EQ(st->value("NOM"), Value::text("dos"));
+  EXPECT_EQ(st->step(), StepResult::Done);
+  EXPECT_THROW(st->bind_at(2, DataType::Integer, Value::integer(1)), rtl::EDatabaseError);
+  EXPECT_FALSE(st->find_param("OTHER"));
+}
+
 TEST_P(Statements, UnknownAndUnboundParametersAreClearErrors) {
   auto st = db_->prepare("SELECT nom FROM emp WHERE cod = :COD AND nom = :NOM");
   EXPECT_THROW(st->bind("OTHER", DataType::Integer, Value::integer(1)), rtl::EDatabaseError);

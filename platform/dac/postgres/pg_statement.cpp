@@ -4,7 +4,6 @@
 #include <cstring>
 
 #include "platform/dac/bind_value.h"
-#include "platform/dac/name_compare.h"
 #include "platform/dac/postgres/named_parameters.h"
 #include "platform/dac/postgres/pg_types.h"
 
@@ -44,13 +43,12 @@ PgStatement::~PgStatement() {
   if (session_->stale_statements.size() >= PgSession::kStaleBatch) session_->drop_stale_statements();
 }
 
-void PgStatement::bind(std::string_view name, DataType type, const Value& value) {
-  std::size_t k = 0;
-  while (k < names_.size() && !SameName(names_[k], name)) ++k;
-  if (k == names_.size()) session_->raise("", "Parameter '" + std::string(name) + "' not found");
-  Value coerced = CoerceForBind(name, type, value);
+void PgStatement::bind_at(std::size_t index, DataType type, const Value& value) {
+  if (index >= names_.size())
+    session_->raise("", "Parameter index " + std::to_string(index) + " out of range");
+  Value coerced = CoerceForBind(names_[index], type, value);
   if (state_ != State::Ready) reset();
-  bindings_[k] = {true, type, std::move(coerced)};
+  bindings_[index] = {true, type, std::move(coerced)};
 }
 
 void PgStatement::prepare_on_server(const std::vector<Oid>& types) {

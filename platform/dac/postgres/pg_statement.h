@@ -20,7 +20,8 @@ class PgStatement final : public Statement {
 
   const std::string& sql() const override { return sql_; }
   const std::vector<std::string>& param_names() const override { return names_; }
-  void bind(std::string_view name, DataType type, const Value& value) override;
+  void bind_at(std::size_t index, DataType type, const Value& value) override;
+  using Statement::bind;
   StepResult step() override;
   void reset() override;
   int column_count() const override { return static_cast<int>(columns_.size()); }

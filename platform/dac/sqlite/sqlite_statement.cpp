@@ -77,14 +77,13 @@ void SqliteStatement::collect_columns() {
   }
 }
 
-void SqliteStatement::bind(std::string_view name, DataType type, const Value& value) {
-  std::size_t k = 0;
-  while (k < names_.size() && !SameName(names_[k], name)) ++k;
-  if (k == names_.size()) session_->fail_usage("Parameter '" + std::string(name) + "' not found");
-  const Value coerced = CoerceForBind(name, type, value);
+void SqliteStatement::bind_at(std::size_t index, DataType type, const Value& value) {
+  if (index >= names_.size())
+    session_->fail_usage("Parameter index " + std::to_string(index) + " out of range");
+  const Value coerced = CoerceForBind(names_[index], type, value);
   if (state_ != State::Ready) reset();
-  for (int index : params_[k].indexes) bind_slot(index, type, coerced);
-  params_[k].bound = true;
+  for (int slot : params_[index].indexes) bind_slot(slot, type, coerced);
+  params_[index].bound = true;
 }
 
 void SqliteStatement::bind_slot(int index, DataType type, const Value& value) {
