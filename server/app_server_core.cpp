@@ -5,6 +5,7 @@
 #include "platform/rtl/datetime.h"
 #include "platform/rtl/strings.h"
 #include "platform/rtl/utf.h"
+#include "server/allocator.h"
 #include "server/class_ids.h"
 #include "server/divipol.h"
 #include "server/known_statements.h"
@@ -225,6 +226,7 @@ ole::Variant AppServerCore::Process(const ConnectionState& state, std::span<ole:
   Logf("Procesar: company " + std::to_string(run.company) + " session " + std::to_string(run.session_id) +
        " user '" + Utf8(who.user) + "'");
   const int status = RunLiquidation(*db, run, input, output, error, who, progress);
+  ReturnFreedMemory();
   Logf("Procesar ended: company " + std::to_string(run.company) + " session " +
        std::to_string(run.session_id) + " status " + std::to_string(status));
   args[1] = std::move(output);

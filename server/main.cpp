@@ -13,6 +13,7 @@
 
 #include "platform/rtl/exceptions.h"
 #include "schema/schema_version.h"
+#include "server/allocator.h"
 #include "server/app_server_core.h"
 #include "server/database.h"
 #include "server/demo/demo_data.h"
@@ -111,6 +112,7 @@ int Serve(const server::ServerOptions& options, const std::string& target) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  server::BoundAllocatorArenas();
   const auto parsed = server::ParseCommandLine(argc, argv);
   if (parsed.exit_code) {
     (*parsed.exit_code == 0 ? std::cout : std::cerr) << parsed.message;

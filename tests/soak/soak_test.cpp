@@ -67,7 +67,7 @@ struct MemoryBound {
 
 // This process holds the module, the platform and the framework: its memory must stay flat.
 constexpr MemoryBound kModuleBound{64, 2048};
-// The server's heap lives in one malloc arena here (see SetUp); its resident size still creeps up
+// The server's heap lives in few malloc arenas (server/allocator.h); its resident size still creeps up
 // by some 70 KiB a run over the first hundred runs while the heap in use stays flat (measured with
 // heaptrack: about 0.9 MiB throughout), so this is fragmentation. A connection, statement or
 // packet leaked per run is well above it.
@@ -93,12 +93,8 @@ class SoakTest : public ::testing::Test {
                   dac::Value::text(test_support::CheapPasswordHash(rtl::FromUtf8(kPassword))));
       cheap->step();
     }
-    // glibc gives each of the server's 60 request threads an arena of its own that keeps what it
-    // once used, so its resident memory climbs for a hundred runs while the heap it holds stays
-    // flat; with one arena the figure follows the heap.
-    setenv("MALLOC_ARENA_MAX", "1", 1);
+    // The server bounds its allocator's arenas itself: its resident memory follows its heap.
     server_.emplace(database_->path().string());
-    unsetenv("MALLOC_ARENA_MAX");
     serverPid_ = soak::ChildProcess(kServerName);
     ASSERT_GT(serverPid_, 0) << "the server's process is not a child of this one";
     reports_ = fs::temp_directory_path() / ("insignias-soak-" + std::to_string(getpid()));

@@ -1,0 +1,18 @@
+#pragma once
+// The server's use of the C allocator. glibc gives every thread that allocates its own arena,
+// and a freed arena's pages stay with the process: with dozens of request threads each run of a
+// large company left tens of megabytes behind for good.
+namespace server {
+
+// Default arenas of the server process.
+inline constexpr int kServerMallocArenas = 2;
+
+// Bounds the allocator to kServerMallocArenas arenas unless MALLOC_ARENA_MAX says otherwise.
+// Call before the first thread starts.
+void BoundAllocatorArenas() noexcept;
+
+// Gives the pages the allocator holds free back to the system (after a run, which frees the
+// most).
+void ReturnFreedMemory() noexcept;
+
+}  // namespace server
