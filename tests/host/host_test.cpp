@@ -72,17 +72,6 @@ int64_t Count(dac::Connection& db, const std::string& sql) {
   return statement->value(0).as_integer();
 }
 
-// postgresql:// URI of the test cluster's key=value connection string.
-std::string UriOf(const std::string& keywords) {
-  std::map<std::string, std::string> values;
-  std::istringstream items(keywords);
-  for (std::string item; items >> item;)
-    if (const auto eq = item.find('='); eq != std::string::npos)
-      values[item.substr(0, eq)] = item.substr(eq + 1);
-  return "postgresql://" + values["user"] + "@" + values["host"] + ":" + values["port"] + "/" +
-         values["dbname"];
-}
-
 void ExpectNoPassword(const Finished& run, const std::string& password) {
   EXPECT_EQ(run.out.find(password), std::string::npos);
   EXPECT_EQ(run.err.find(password), std::string::npos);
@@ -155,7 +144,7 @@ TEST(HostInstalled, RunAgainstTheServerOnPostgresWritesTheLiquidation) {
   ASSERT_TRUE(fs::exists(prefix / "lib" / "insignias" / "RptErrores.layout.json"));
 
   test_support::PgDatabase database;
-  const std::string uri = UriOf(database.connection_string());
+  const std::string uri = database.uri();
   constexpr int kEmployees = 40;
   const Finished init =
       RunToEnd(bin / "insignias-server", {"--init-demo", std::to_string(kEmployees), "--database", uri},

@@ -18,6 +18,7 @@ class ServerProcess {
   // "127.0.0.1:<port>", the computer name a DCOM session names.
   std::string address() const { return "127.0.0.1:" + std::to_string(port_); }
   int port() const { return port_; }
+  int pid() const { return pid_; }
   // SIGKILL, as a crash ends it, and reaped.
   void Kill() noexcept;
 

@@ -36,22 +36,6 @@ const std::string& HashOf(rtl::StringView password) {
   return hash;
 }
 
-// postgresql:// URI of a key=value connection string of the test cluster.
-std::string UriOf(const std::string& keywords) {
-  std::map<std::string, std::string> values;
-  std::size_t pos = 0;
-  while (pos < keywords.size()) {
-    const auto end = keywords.find(' ', pos);
-    const auto item = keywords.substr(pos, end == std::string::npos ? std::string::npos : end - pos);
-    const auto eq = item.find('=');
-    if (eq != std::string::npos) values[item.substr(0, eq)] = item.substr(eq + 1);
-    if (end == std::string::npos) break;
-    pos = end + 1;
-  }
-  return "postgresql://" + values["user"] + "@" + values["host"] + ":" + values["port"] + "/" +
-         values["dbname"];
-}
-
 const char* const kFixture[] = {
     "INSERT INTO GN_EMPRE (COD_EMPR, NOM_EMPR, NIT_EMPR, PAI_EMPR) VALUES (1, 'Empresa Uno', '900.1', 57)",
     "INSERT INTO GN_EMPRE (COD_EMPR, NOM_EMPR, NIT_EMPR, PAI_EMPR) VALUES (2, 'Empresa Dos', '900.2', 57)",
@@ -90,7 +74,7 @@ const char* const kFixture[] = {
 TestDatabase::TestDatabase(const std::string& driver, bool with_fixture) : driver_(driver) {
   if (is_pg()) {
     pg_.emplace();
-    target_ = UriOf(pg_->connection_string());
+    target_ = pg_->uri();
   } else {
     sqlite_.emplace();
     target_ = sqlite_->path().string();

@@ -375,6 +375,10 @@ std::string PgCluster::connection_string(const std::string& database) const {
   return "host=127.0.0.1 port=" + std::to_string(port_) + " dbname=" + database + " user=" + kSuperuser;
 }
 
+std::string PgCluster::uri(const std::string& database) const {
+  return "postgresql://" + std::string(kSuperuser) + "@127.0.0.1:" + std::to_string(port_) + "/" + database;
+}
+
 dac::ConnectionParams PgCluster::params(const std::string& database) const {
   return {{"Server", "127.0.0.1"},
           {"Port", std::to_string(port_)},
@@ -403,6 +407,8 @@ PgDatabase::~PgDatabase() {
 }
 
 std::string PgDatabase::connection_string() const { return PgCluster::instance().connection_string(name_); }
+
+std::string PgDatabase::uri() const { return PgCluster::instance().uri(name_); }
 
 dac::ConnectionParams PgDatabase::params() const { return PgCluster::instance().params(name_); }
 

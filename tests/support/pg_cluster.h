@@ -20,6 +20,8 @@ class PgCluster {
   int port() const { return port_; }
   // key=value connection string to a database of this cluster, as its superuser.
   std::string connection_string(const std::string& database) const;
+  // The same as a postgresql:// URI, as insignias-server's --database takes it.
+  std::string uri(const std::string& database) const;
   // The same as settings for dac::Open("PG", ...).
   dac::ConnectionParams params(const std::string& database) const;
   // Stops the server (fast shutdown: open connections are cut) and starts it again on the
@@ -55,6 +57,7 @@ class PgDatabase {
 
   const std::string& name() const { return name_; }
   std::string connection_string() const;
+  std::string uri() const;
   dac::ConnectionParams params() const;
   std::unique_ptr<dac::Connection> open() const;
 
