@@ -4,16 +4,21 @@
 
 #include <algorithm>
 #include <chrono>
+#include <optional>
 #include <regex>
 
 #include "framework/Ugnproce.h"
 #include "platform/rtl/utf.h"
 #include "server/demo/demo_data.h"
+#include "support/run_gate.h"
 
 namespace faults {
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+// Only a hang makes a held run wait this long for its gauge.
+constexpr std::chrono::seconds kHeldLimit(60);
 
 std::string Utf8(const rtl::String& text) { return rtl::ToUtf8(text); }
 
@@ -39,30 +44,6 @@ std::int64_t DemoStore::Count(const std::string& sql) const {
   auto statement = Open()->prepare(sql);
   EXPECT_EQ(statement->step(), dac::StepResult::Row) << sql;
   return statement->value(0).as_integer();
-}
-
-void DemoStore::SlowDownEveryResult() const {
-  auto db = Open();
-  if (pg_) {
-    db->execute(
-        "CREATE FUNCTION RUN_PAUSA() RETURNS trigger AS $$ BEGIN PERFORM pg_sleep(0.003); RETURN NEW; END $$ "
-        "LANGUAGE plpgsql");
-    db->execute(
-        "CREATE TRIGGER RUN_PAUSA_LIQIN AFTER INSERT ON BP_LIQIN FOR EACH ROW EXECUTE FUNCTION RUN_PAUSA()");
-    return;
-  }
-  // A join of a table of 700 rows with itself.
-  db->execute("CREATE TABLE RUN_PAUSA (N INTEGER)");
-  db->execute(
-      "WITH RECURSIVE C(N) AS (SELECT 1 UNION ALL SELECT N + 1 FROM C WHERE N < 700) "
-      "INSERT INTO RUN_PAUSA SELECT N FROM C");
-  db->execute(
-      "CREATE TRIGGER RUN_PAUSA_LIQIN AFTER INSERT ON BP_LIQIN BEGIN "
-      "SELECT COUNT(*) FROM RUN_PAUSA A, RUN_PAUSA B; END");
-}
-
-void DemoStore::SpeedUp() const {
-  Open()->execute(pg_ ? "DROP TRIGGER RUN_PAUSA_LIQIN ON BP_LIQIN" : "DROP TRIGGER RUN_PAUSA_LIQIN");
 }
 
 OpenedModule::OpenedModule() : handle_(dlopen(CINSCALC_PATH, RTLD_NOW | RTLD_LOCAL)) {
@@ -128,24 +109,39 @@ std::string ModuleUser::SelectEmployees() {
   return Utf8(host_.Text(u"LblNroReg"));
 }
 
-RunEnd ModuleUser::Start(std::function<void()> fault, int at_progress) {
+RunEnd ModuleUser::Start(std::function<void()> fault, int held_at) {
   struct Watch {
     run_test::ModuleHost& host;
     std::function<void()>& fault;
-    int at_progress;
+    int held_at;
     RunEnd& end;
+    std::optional<test_support::RunGate>& gate;
     bool busy = false;
     Clock::time_point last{};
+    Clock::time_point started = Clock::now();
   };
   RunEnd end;
   const size_t boxes = host_.boxes.size();
   const size_t errors = host_.errors.size();
-  Watch watch{host_, fault, at_progress, end};
+  // Made before the start: the run looks for it as it begins.
+  std::optional<test_support::RunGate> gate;
+  if (fault) {
+    gate.emplace();
+    gate->Let(held_at);
+  }
+  Watch watch{host_, fault, held_at, end, gate};
   uint64_t timer = 0;
   EXPECT_EQ(ZwAddTimer(
                 100,
                 [](void* user) {
                   auto& w = *static_cast<Watch*>(user);
+                  if (w.gate && !w.end.fault_injected && Clock::now() - w.started > kHeldLimit) {
+                    ADD_FAILURE() << "waited " << kHeldLimit.count()
+                                  << " s for the gauge to show the run held at " << w.held_at
+                                  << "; it showed " << w.end.progress_seen;
+                    w.gate->Open();
+                    w.gate.reset();
+                  }
                   if (w.busy || w.end.fault_injected || !w.host.Visible(u"TbsProgreso")) return;
                   if (Clock::now() - w.last < std::chrono::milliseconds(300)) return;
                   w.busy = true;
@@ -154,7 +150,7 @@ RunEnd ModuleUser::Start(std::function<void()> fault, int at_progress) {
                   w.host.Click(u"BitBtnActualizar");
                   const int progress = w.host.Gauge(u"GgePorProc").progress;
                   w.end.progress_seen = std::max(w.end.progress_seen, progress);
-                  if (w.fault && progress >= w.at_progress) {
+                  if (w.gate && progress >= w.held_at) {
                     w.end.fault_injected = true;
                     // Inside the loop's C callback: nothing may unwind out of it.
                     try {
@@ -162,6 +158,7 @@ RunEnd ModuleUser::Start(std::function<void()> fault, int at_progress) {
                     } catch (const std::exception& error) {
                       ADD_FAILURE() << "the fault could not be injected: " << error.what();
                     }
+                    w.gate->Open();
                   }
                   w.busy = false;
                   w.last = Clock::now();
@@ -170,6 +167,7 @@ RunEnd ModuleUser::Start(std::function<void()> fault, int at_progress) {
             ZW_OK);
   end.status = host_.Click(u"BitBtnAcepta");
   ZwRemoveTimer(timer);
+  gate.reset();
   end.boxes.assign(host_.boxes.begin() + static_cast<std::ptrdiff_t>(boxes), host_.boxes.end());
   end.errors.assign(host_.errors.begin() + static_cast<std::ptrdiff_t>(errors), host_.errors.end());
   return end;

@@ -1,7 +1,8 @@
 #pragma once
 // What the fault suites share: a demo database on SQLite or PostgreSQL, the module opened with
-// dlopen for one test and driven as a user drives it, a run watched through "Actualizar" with
-// a hook where the fault is injected, and the checks of what a run cut short leaves behind.
+// dlopen for one test and driven as a user drives it, a run held at a known point and watched
+// through "Actualizar" with a hook where the fault is injected, and the checks of what a run cut
+// short leaves behind.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -33,11 +34,6 @@ class DemoStore {
   std::string target() const;
   std::unique_ptr<dac::Connection> Open() const;
   std::int64_t Count(const std::string& sql) const;
-  // Every employee's result then costs the database a few milliseconds, so that a run of a few
-  // thousand lasts long enough for a fault to meet it under way.
-  void SlowDownEveryResult() const;
-  // Undoes SlowDownEveryResult.
-  void SpeedUp() const;
   int employees() const { return employees_; }
 
  private:
@@ -92,9 +88,11 @@ class ModuleUser {
 
   // The month's employees through the query button; the count the form shows.
   std::string SelectEmployees();
-  // Presses start and waits for its end. `fault` runs once, inside the run, the first time
-  // the gauge shows at least `at_progress` (0: as soon as the progress tab is up).
-  RunEnd Start(std::function<void()> fault = {}, int at_progress = 1);
+  // Presses start and waits for its end. With a fault, the run is held before its employee
+  // `held_at` + 1 (a gate of the test, support/run_gate.h); `fault` runs once, inside the run,
+  // when the gauge shows that the run waits there (0: held before its first employee), and then
+  // the run goes on.
+  RunEnd Start(std::function<void()> fault = {}, int held_at = 0);
 
  private:
   run_test::ModuleHost host_;

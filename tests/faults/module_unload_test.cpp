@@ -41,7 +41,6 @@ void IdleFor(std::chrono::milliseconds how_long) {
 TEST(ModuleUnload, DuringARunIsRefusedTheRunEndsAsUsualAndTheModuleUnloadsAfterwards) {
   constexpr int kEmployees = 1000;
   DemoStore store(Store::Sqlite, kEmployees);
-  store.SlowDownEveryResult();
   const int components = Components();
   auto module = std::make_unique<OpenedModule>();
   auto user = std::make_unique<ModuleUser>(*module, LocalSession(store));
@@ -80,7 +79,6 @@ TEST(ModuleUnload, DuringARunIsRefusedTheRunEndsAsUsualAndTheModuleUnloadsAfterw
   IdleFor(std::chrono::milliseconds(300));
 
   // A new load of the library runs again.
-  store.SpeedUp();
   OpenedModule again;
   ModuleUser next(again, LocalSession(store));
   ASSERT_TRUE(next.loaded());
@@ -91,7 +89,6 @@ TEST(ModuleUnload, DuringARunIsRefusedTheRunEndsAsUsualAndTheModuleUnloadsAfterw
 TEST(ModuleUnload, AfterARunThatArmedTheMonitorNoTimerIsLeftAndTheLibraryLoadsAgain) {
   constexpr int kEmployees = 300;
   DemoStore store(Store::Sqlite, kEmployees);
-  store.SlowDownEveryResult();
   // Another test of this process may have kept the library mapped for good.
   const bool mapped_before = ModuleMapped();
   const int components = Components();
@@ -113,7 +110,6 @@ TEST(ModuleUnload, AfterARunThatArmedTheMonitorNoTimerIsLeftAndTheLibraryLoadsAg
   // Longer than a tick of any of the module's timers but the monitor's 10 s, which is gone.
   IdleFor(std::chrono::milliseconds(1500));
 
-  store.SpeedUp();
   module = std::make_unique<OpenedModule>();
   ModuleUser user(*module, LocalSession(store));
   ASSERT_TRUE(user.loaded());

@@ -15,9 +15,8 @@ namespace faults {
 namespace {
 
 TEST(PostgresRestart, MidRunTheRunEndsWithAClearErrorAndItsClaimDoesNotBlockTheNextRun) {
-  constexpr int kEmployees = 2000;
+  constexpr int kEmployees = 600;
   DemoStore store(Store::Postgres, kEmployees);
-  store.SlowDownEveryResult();
   run_test::ServerProcess server(store.target());
   OpenedModule module;
   auto user = std::make_unique<ModuleUser>(module, DcomSession(server.address()));
@@ -25,7 +24,7 @@ TEST(PostgresRestart, MidRunTheRunEndsWithAClearErrorAndItsClaimDoesNotBlockTheN
   user->SelectEmployees();
   const rtl::Integer session = framework::gInSessionID;
 
-  const RunEnd cut = user->Start([] { test_support::PgCluster::instance().restart(); });
+  const RunEnd cut = user->Start([] { test_support::PgCluster::instance().restart(); }, kEmployees / 3);
 
   ASSERT_TRUE(cut.fault_injected) << "the run ended before the restart";
   EXPECT_NE(cut.status, ZW_OK);
@@ -37,7 +36,6 @@ TEST(PostgresRestart, MidRunTheRunEndsWithAClearErrorAndItsClaimDoesNotBlockTheN
   EXPECT_LT(kept, kEmployees - 2);
 
   // The same loaded module, through the same server process: the list and a whole run.
-  store.SpeedUp();
   EXPECT_EQ(user->SelectEmployees(), "Nro. Registros ( " + std::to_string(kEmployees) + " )");
   ExpectCompleted(user->Start(), kEmployees);
   EXPECT_EQ(ExpectNothingLost(store, session), kEmployees - 2);

@@ -22,9 +22,8 @@ std::string StoreName(const ::testing::TestParamInfo<Store>& info) {
 class ServerFault : public ::testing::TestWithParam<Store> {};
 
 TEST_P(ServerFault, KilledDuringProcesarTheRunFailsClearlyKeepsWhatItFinishedAndTheNextRunWorks) {
-  constexpr int kEmployees = 2000;
+  constexpr int kEmployees = 600;
   DemoStore store(GetParam(), kEmployees);
-  store.SlowDownEveryResult();
   auto server = std::make_unique<ServerProcess>(store.target());
   const int port = server->port();
   OpenedModule module;
@@ -33,7 +32,7 @@ TEST_P(ServerFault, KilledDuringProcesarTheRunFailsClearlyKeepsWhatItFinishedAnd
   user->SelectEmployees();
   const rtl::Integer session = framework::gInSessionID;
 
-  const RunEnd cut = user->Start([&] { server->Kill(); });
+  const RunEnd cut = user->Start([&] { server->Kill(); }, kEmployees / 3);
 
   ASSERT_TRUE(cut.fault_injected) << "the run ended before the server could be killed";
   EXPECT_NE(cut.status, ZW_OK);
@@ -51,7 +50,6 @@ TEST_P(ServerFault, KilledDuringProcesarTheRunFailsClearlyKeepsWhatItFinishedAnd
   EXPECT_EQ(rtl::ToUtf8(empty.boxes[0].text), "No hay registros para generar el proceso.");
 
   // The server back on its port: the same loaded module lists and runs again, to the end.
-  store.SpeedUp();
   server = std::make_unique<ServerProcess>(store.target(), port);
   user->SelectEmployees();
   const RunEnd again = user->Start();

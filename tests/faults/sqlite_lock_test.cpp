@@ -60,7 +60,7 @@ class OtherWriter {
 
 struct LockCase {
   const char* name;
-  bool during_run;  // taken as the worker starts (for 7 s), else before the start (to its end)
+  bool during_run;  // taken as the worker starts, else before the start; held until the run has failed
 };
 
 class LockedSqlite : public ::testing::TestWithParam<LockCase> {};
@@ -80,7 +80,8 @@ TEST_P(LockedSqlite, TheRunWaitsItsBusyTimeoutThenFailsClearlyAndRunsOnceTheWrit
     user.host().onBox = [&](const run_test::ShownBox&) {
       if (writer.locked() || user.host().boxes.size() != 1) return;
       writer.Lock();
-      writer.ReleaseAfter(7000);
+      // Long after the busy timeout: only a run that waited without end would get the lock.
+      writer.ReleaseAfter(60000);
     };
   } else {
     writer.Lock();

@@ -23,6 +23,7 @@
 #include "platform/vcl/message_box_flags.h"
 #include "server/demo/demo_data.h"
 #include "server_process.h"
+#include "support/run_gate.h"
 #include "support/sqlite_temp_file.h"
 
 namespace {
@@ -104,17 +105,11 @@ class LiquidationRun : public ::testing::TestWithParam<Protocol> {
     return Count("SELECT COUNT(*) FROM GN_RGPRO WHERE COD_EMPR = 1 AND RMT_IPRO = " +
                  std::to_string(framework::gInSessionID));
   }
-  // Every employee's result costs the database a few milliseconds (a trigger that joins a table
-  // of 400 rows with itself), so that a run of a few thousand lasts long enough to watch.
-  void SlowDownEveryResult() {
-    auto db = database_->open();
-    db->execute("CREATE TABLE RUN_PAUSA (N INTEGER)");
-    db->execute(
-        "WITH RECURSIVE C(N) AS (SELECT 1 UNION ALL SELECT N + 1 FROM C WHERE N < 400) "
-        "INSERT INTO RUN_PAUSA SELECT N FROM C");
-    db->execute(
-        "CREATE TRIGGER RUN_PAUSA_LIQIN AFTER INSERT ON BP_LIQIN BEGIN "
-        "SELECT COUNT(*) FROM RUN_PAUSA A, RUN_PAUSA B; END");
+  // The next run waits at each of `at` (ascending) until the progress tab has shown it there.
+  void HoldAt(std::vector<int> at) {
+    gate_.emplace();
+    holds_ = std::move(at);
+    gate_->Let(holds_.front());
   }
   // Rows an earlier run of this session left behind, marked so that they can be told apart.
   void LeaveRowsOfAnEarlierRun() {
@@ -140,7 +135,7 @@ class LiquidationRun : public ::testing::TestWithParam<Protocol> {
   }
 
   // Presses start and, while the run lasts, opens the progress tab and presses "Actualizar"
-  // every 1.5 s, noting what the tab shows; also tries a second start once.
+  // now and then, noting what the tab shows; also tries a second start once.
   void RunWatching() {
     struct Watch {
       LiquidationRun* test;
@@ -164,10 +159,12 @@ class LiquidationRun : public ::testing::TestWithParam<Protocol> {
               ZW_OK);
     const auto cpuBefore = ThreadCpu();
     const auto wallBefore = std::chrono::steady_clock::now();
+    started_ = wallBefore;
     startResult_ = host_->Click(u"BitBtnAcepta");
     wall_ = std::chrono::steady_clock::now() - wallBefore;
     cpu_ = ThreadCpu() - cpuBefore;
     ZwRemoveTimer(timer);
+    gate_.reset();
   }
 
   void WhileRunning() {
@@ -191,11 +188,27 @@ class LiquidationRun : public ::testing::TestWithParam<Protocol> {
     ASSERT_EQ(host_->Click(u"BitBtnActualizar"), ZW_OK);
     snapshots_.push_back({Utf8(host_->Text(u"LblNomEmpl")), Utf8(host_->Text(u"LblEllapsed")),
                           Utf8(host_->Text(u"LblItemActual")), host_->Gauge(u"GgePorProc")});
+    if (!gate_) return;
+    const int shown = snapshots_.back().gauge.progress;
+    if (shown == holds_[held_]) {
+      if (++held_ < holds_.size())
+        gate_->Let(holds_[held_] - shown);
+      else
+        gate_.reset();  // the rest goes without waiting
+    } else if (std::chrono::steady_clock::now() - started_ > std::chrono::seconds(60)) {
+      ADD_FAILURE() << "waited 60 s for the progress tab to show the run held at " << holds_[held_]
+                    << "; it showed " << shown;
+      gate_.reset();
+    }
   }
 
   std::unique_ptr<test_support::SqliteTempFile> database_;
   std::optional<run_test::ServerProcess> server_;
   std::unique_ptr<ModuleHost> host_;
+  std::optional<test_support::RunGate> gate_;
+  std::vector<int> holds_;
+  size_t held_ = 0;
+  std::chrono::steady_clock::time_point started_{};
 
   int32_t startResult_ = 0;
   std::chrono::steady_clock::duration wall_{};
@@ -215,11 +228,11 @@ void ExpectBox(const ShownBox& box, const std::string& text, int32_t flags) {
   EXPECT_EQ(box.flags, flags);
 }
 
-// The demo's faulty employees make the run end with errors; it lasts long enough to watch.
+// The demo's faulty employees make the run end with errors; it is held at a third and at two
+// thirds while the progress tab is watched.
 TEST_P(LiquidationRun, ALongRunWithErrorsShowsItsProgressAndOffersTheErrorReport) {
   constexpr int kEmployees = 3000;
   LoadDemo(kEmployees);
-  SlowDownEveryResult();
   SelectEmployees();
   const std::string total = std::to_string(kEmployees);
   ASSERT_EQ(Utf8(host_->Text(u"LblNroReg")), "Nro. Registros ( " + total + " )");
@@ -227,6 +240,7 @@ TEST_P(LiquidationRun, ALongRunWithErrorsShowsItsProgressAndOffersTheErrorReport
   // Overwritten here, so that only a reload of the list can bring the count back.
   ASSERT_EQ(host_->SetText(u"LblNroReg", u"sin recargar"), ZW_OK);
 
+  HoldAt({kEmployees / 3, kEmployees * 2 / 3});
   RunWatching();
 
   EXPECT_EQ(startResult_, ZW_OK);
