@@ -39,11 +39,7 @@ class RunGateTest : public LiquidationTest {
 TEST_P(RunGateTest, AHeldRunShowsWhereItWaitsAndEndsAsAnUnheldOne) {
   test_support::RunGate gate;
   auto running = std::async(std::launch::async, [this] { return run(march()); });
-  // Declared after the run, so that a failed check opens the gate before the run is joined.
-  struct OpenOnExit {
-    test_support::RunGate& gate;
-    ~OpenOnExit() { gate.Open(); }
-  } open_on_exit{gate};
+  const test_support::OpenGateOnExit open_on_exit{gate};
 
   ASSERT_TRUE(WaitUntilHeldAt(0)) << "waited for the run to hold before its first employee";
   EXPECT_EQ(scalar("SELECT NUM_RGPR, NRO_REGI FROM GN_RGPRO WHERE RMT_IPRO = 77"), "5|0");

@@ -12,6 +12,7 @@
 #include "server/class_ids.h"
 #include "server/database.h"
 #include "server_fixture.h"
+#include "support/run_gate.h"
 
 namespace server_test {
 namespace {
@@ -76,6 +77,7 @@ TEST_P(ServerCore, AnotherCoreOverTheSameDatabaseAnswersTheConnection) {
 
 TEST(ServerCoreRuns, RefusesARunPastTheLimitWhileOthersAreUnderWay) {
   TestDatabase db("SQLITE");
+  db.Exec("INSERT INTO GN_PROGR (COD_PROG, NOM_PROG) VALUES ('ZInsCalc', 'Liquidación de Insignias')");
   server::AppServerCore::Options options;
   options.max_runs = 1;
   server::AppServerCore core(server::Database::Open(db.target()), options);
@@ -93,18 +95,23 @@ TEST(ServerCoreRuns, RefusesARunPastTheLimitWhileOthersAreUnderWay) {
   };
   std::string first_token, second_token;
   const auto first = login(first_token), second = login(second_token);
-  // The first run waits for the write lock the test holds.
-  auto locker = db.Open();
-  locker->begin(dac::TxMode::Immediate);
-  auto running = std::async(std::launch::async, [&] {
-    std::vector<Variant> args{record(first), Variant(), Variant()};
-    return core.Call(first_token, u"Procesar", args, "local").AsInteger();
-  });
-  while (core.active_runs() == 0) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  // The first run waits at the gate before its first employee.
+  test_support::RunGate gate;
+  std::vector<Variant> first_args{record(first), Variant(), Variant()};
+  auto running = std::async(std::launch::async,
+                            [&] { return core.Call(first_token, u"Procesar", first_args, "local").AsInteger(); });
+  const test_support::OpenGateOnExit open_gate{gate};
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (core.active_runs() == 0 && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  ASSERT_EQ(core.active_runs(), 1) << "waited for the first run to be under way; "
+                                    << (running.wait_for(std::chrono::seconds(0)) == std::future_status::ready
+                                            ? "it ended: " + rtl::ToUtf8(first_args[2].AsString())
+                                            : "it has not ended");
   std::vector<Variant> args{record(second), Variant(), Variant()};
   EXPECT_EQ(core.Call(second_token, u"Procesar", args, "local").AsInteger(), 1);
   EXPECT_NE(rtl::ToUtf8(args[2].AsString()).find("liquidaciones en curso"), std::string::npos);
-  locker->rollback();
+  gate.Open();
   running.get();
   EXPECT_EQ(core.active_runs(), 0);
 }

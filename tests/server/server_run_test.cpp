@@ -1,7 +1,8 @@
 // Procesar through insignias-server as the worker thread calls it: a smoke run on the demo
 // database, a run followed from a second server process over the same PostgreSQL while a second
 // run of the same company and session is refused, and a server killed in the middle of a run.
-// The tests hold database locks to keep a run under way for as long as they need it.
+// The tests hold a run before its first employee with the liquidation's gate for as long as
+// they need it under way.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -16,6 +17,7 @@
 #include "platform/rtl/utf.h"
 #include "server/class_ids.h"
 #include "server_fixture.h"
+#include "support/run_gate.h"
 
 namespace server_test {
 namespace {
@@ -67,7 +69,7 @@ Variant ProgressRequest(rtl::Integer session) {
   return ole::VarArrayOf({Variant(rtl::Integer{1}), Variant(session)});
 }
 
-// Polls Progreso (sleeping between polls) until the run shows `state`.
+// Polls Progreso (sleeping between polls) until the run shows `state`, for a minute at most.
 bool WaitForState(datasnap::IAppServer& server, rtl::Integer session, int state) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
   while (std::chrono::steady_clock::now() < deadline) {
@@ -102,20 +104,13 @@ INSTANTIATE_TEST_SUITE_P(Drivers, RunOverHttp, ::testing::Values("SQLITE", "PG")
 
 TEST(TwoServers, ARunIsFollowedThroughTheOtherAndNotRunTwice) {
   auto db = DemoDatabase("PG", 50);
-  // The run waits at its first result for as long as the test holds this lock.
-  auto locker = db->Open();
-  locker->begin();
-  locker->execute("LOCK TABLE BP_LIQIN IN EXCLUSIVE MODE");
+  test_support::RunGate gate;
   auto first = ServerProcess::Serving(db->target());
   auto second = ServerProcess::Serving(db->target());
   auto runner = Connect(*first);
   const auto session = LogIn(*runner, u"demo", kPassword, 1);
   auto run = std::async(std::launch::async, [&] { return Call3(*runner, u"Procesar", RunRecord(session)); });
-  // Declared after the run, so it goes first when a failed check ends the test early.
-  struct Release {
-    dac::Connection& db;
-    ~Release() { db.rollback(); }
-  } release{*locker};
+  const test_support::OpenGateOnExit open_gate{gate};
 
   auto watcher = Connect(*second);
   LogIn(*watcher, u"demo", kPassword, 1);
@@ -135,7 +130,7 @@ TEST(TwoServers, ARunIsFollowedThroughTheOtherAndNotRunTwice) {
   EXPECT_NE(rtl::ToUtf8(twice.error).find("Ya hay una liquidación en curso"), std::string::npos)
       << rtl::ToUtf8(twice.error);
 
-  locker->rollback();
+  gate.Open();
   const auto ended = run.get();
   EXPECT_EQ(ended.output[0].AsInteger(), 50) << rtl::ToUtf8(ended.error);
   EXPECT_EQ(ended.output[1].AsInteger(), 50);
@@ -144,18 +139,16 @@ TEST(TwoServers, ARunIsFollowedThroughTheOtherAndNotRunTwice) {
 
 TEST(KilledServer, TheRunsCallerGetsAClearErrorNotASuccess) {
   auto db = DemoDatabase("SQLITE", 50);
+  // The run is still waiting at the gate when the server dies.
+  test_support::RunGate gate;
   auto process = ServerProcess::Serving(db->target());
   auto runner = Connect(*process);
   const auto session = LogIn(*runner, u"demo", kPassword, 1);
-  // The test holds the write lock, so the run is still waiting when the server dies.
-  auto locker = db->Open();
-  locker->begin(dac::TxMode::Immediate);
   auto run = std::async(std::launch::async, [&] { return Call3(*runner, u"Procesar", RunRecord(session)); });
-  struct Release {
-    dac::Connection& db;
-    ~Release() { db.rollback(); }
-  } release{*locker};
-  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  const test_support::OpenGateOnExit open_gate{gate};
+  auto watcher = Connect(*process);
+  LogIn(*watcher, u"demo", kPassword, 1);
+  ASSERT_TRUE(WaitForState(*watcher, session, 1)) << "waited for the run to show as running";
   process->Kill();
   try {
     const auto answer = run.get();
@@ -163,7 +156,6 @@ TEST(KilledServer, TheRunsCallerGetsAClearErrorNotASuccess) {
   } catch (const rtl::EOleException& e) {
     EXPECT_NE(std::string(e.what()).find(process->address()), std::string::npos) << e.what();
   }
-  locker->rollback();
 }
 
 }  // namespace

@@ -35,4 +35,11 @@ class RunGate {
   int fd_ = -1;
 };
 
+// Opens the gate as it goes: declared after the run the test waits for, it lets that run end
+// before the wait, whichever check ends the test first.
+struct OpenGateOnExit {
+  RunGate& gate;
+  ~OpenGateOnExit() { gate.Open(); }
+};
+
 }  // namespace test_support
