@@ -7,7 +7,7 @@
 
 #include <atomic>
 #include <chrono>
-#include <thread>
+#include <future>
 
 #include "ole/variant_test_support.h"
 #include "platform/datasnap/http_app_server.h"
@@ -130,20 +130,25 @@ TEST(HttpKeepAlive, AReadThatKeepsFailingIsTriedTwiceAtMost) {
 
 TEST(HttpKeepAlive, AReadThatTimesOutIsNotAskedAgain) {
   std::atomic<int> reads{0};
+  // The second read gets no answer until the client has given up on it.
+  std::promise<void> given_up;
+  const std::shared_future<void> answer_later = given_up.get_future().share();
   ScriptedHttpServer server([&](const Seen& request) {
     if (request.path == "/ds/v1/records" && reads++ > 0) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(400));
+      answer_later.wait();
       return Reply{true, ""};
     }
     return Answer(request);
   });
   HttpOptions options = Quick();
-  options.readTimeout = std::chrono::milliseconds(150);
+  // Long enough for every other answer on a loaded machine; the test waits it out once.
+  options.readTimeout = std::chrono::seconds(3);
   HttpAppServer proxy(server.computerName(), kProgId, u"", options);
   proxy.GetRecords(u"DtsPQbe", u"SELECT 1", data::TParams());
   EXPECT_THAT(ErrorOf([&] { proxy.GetRecords(u"DtsPQbe", u"SELECT 1", data::TParams()); }),
               StartsWith("EOleException: Se perdió la conexión con el servidor de aplicaciones"));
   EXPECT_EQ(reads.load(), 2);
+  given_up.set_value();
 }
 
 class NotRepeatable : public ::testing::TestWithParam<const char16_t*> {};

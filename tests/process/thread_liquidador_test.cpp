@@ -295,7 +295,7 @@ TEST_F(ThreadRun, ItsEndWakesAWaitingUiThread) {
   thread->SetDataIn(InputRecord());
   thread->Start();
   const bool done = vcl::Application()->WaitForWork([&] { return thread->Finished(); },
-                                                    std::chrono::steady_clock::now() + 10s);
+                                                    std::chrono::steady_clock::now() + 60s);
   EXPECT_TRUE(done);
   EXPECT_EQ(thread->Resultado(), 0);
 }

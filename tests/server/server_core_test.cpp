@@ -98,16 +98,17 @@ TEST(ServerCoreRuns, RefusesARunPastTheLimitWhileOthersAreUnderWay) {
   // The first run waits at the gate before its first employee.
   test_support::RunGate gate;
   std::vector<Variant> first_args{record(first), Variant(), Variant()};
-  auto running = std::async(std::launch::async,
-                            [&] { return core.Call(first_token, u"Procesar", first_args, "local").AsInteger(); });
+  auto running = std::async(std::launch::async, [&] {
+    return core.Call(first_token, u"Procesar", first_args, "local").AsInteger();
+  });
   const test_support::OpenGateOnExit open_gate{gate};
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
   while (core.active_runs() == 0 && std::chrono::steady_clock::now() < deadline)
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   ASSERT_EQ(core.active_runs(), 1) << "waited for the first run to be under way; "
-                                    << (running.wait_for(std::chrono::seconds(0)) == std::future_status::ready
-                                            ? "it ended: " + rtl::ToUtf8(first_args[2].AsString())
-                                            : "it has not ended");
+                                   << (running.wait_for(std::chrono::seconds(0)) == std::future_status::ready
+                                           ? "it ended: " + rtl::ToUtf8(first_args[2].AsString())
+                                           : "it has not ended");
   std::vector<Variant> args{record(second), Variant(), Variant()};
   EXPECT_EQ(core.Call(second_token, u"Procesar", args, "local").AsInteger(), 1);
   EXPECT_NE(rtl::ToUtf8(args[2].AsString()).find("liquidaciones en curso"), std::string::npos);

@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -40,16 +41,17 @@ TEST(Footprint, FindsALiveChildByNameOnly) {
   const pid_t child = fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
-    execlp("sleep", "sleep", "5", static_cast<char*>(nullptr));
+    execlp("sleep", "sleep", "600", static_cast<char*>(nullptr));
     _exit(127);
   }
   // The child's name is "sleep" once exec has happened.
   int found = -1;
-  for (int i = 0; i < 100 && found != child; ++i) {
+  for (const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+       found != child && std::chrono::steady_clock::now() < until;) {
     found = soak::ChildProcess("sleep");
     if (found != child) usleep(20000);
   }
-  EXPECT_EQ(found, child);
+  EXPECT_EQ(found, child) << "waited for the child to be found by its name";
   kill(child, SIGKILL);
   waitpid(child, nullptr, 0);
   EXPECT_EQ(soak::ChildProcess("sleep"), -1) << "a reaped child is gone";

@@ -21,7 +21,7 @@ const insignias = path.resolve(option('insignias'));
 const server = path.resolve(option('server'));
 const work = path.resolve(option('work'));
 
-// Enough employees for a run that lasts while the user watches it.
+// The run is held at a third of them while the user watches it.
 const EMPLOYEES = 3000;
 const PASSWORD = 'clave-de-prueba-ui';
 const LIMIT_MS = 170000;
@@ -129,13 +129,19 @@ function startUi(database, env) {
   return { ui, url, exited };
 }
 
-// Each result row costs the database a few milliseconds more, so that a run of the demo lasts
-// a few seconds in every build and its progress can be watched.
-function slowDownEveryResult(database) {
-  execFileSync('sqlite3', [database,
-    'CREATE TABLE RUN_PAUSA (N INTEGER);' +
-    'WITH RECURSIVE C(N) AS (SELECT 1 UNION ALL SELECT N + 1 FROM C WHERE N < 400) INSERT INTO RUN_PAUSA SELECT N FROM C;' +
-    'CREATE TRIGGER RUN_PAUSA_LIQIN AFTER INSERT ON BP_LIQIN BEGIN SELECT COUNT(*) FROM RUN_PAUSA A, RUN_PAUSA B; END;']);
+// The liquidation's gate (INSIGNIAS_RUN_GATE): the run takes a byte before each employee, commits
+// and waits when there is none, and runs freely once the gate is closed here.
+function runGate(file) {
+  execFileSync('mkfifo', ['-m', '600', file]);
+  // Read and write: the open does not wait for the run, and what is written stays until it reads.
+  let fd = fs.openSync(file, 'r+');
+  return {
+    let: (employees) => fs.writeSync(fd, 'x'.repeat(employees)),
+    open: () => {
+      if (fd !== null) fs.closeSync(fd);
+      fd = null;
+    },
+  };
 }
 
 // The position the run's registry row shows, read beside the program.
@@ -162,9 +168,10 @@ async function main() {
     XDG_DATA_HOME: path.join(work, 'data'),
     TARVEX_DRIVE_C: path.join(work, 'drive_c'),
     INSIGNIAS_PASSWORD: PASSWORD,
+    INSIGNIAS_RUN_GATE: path.join(work, 'run-gate'),
   };
   execFileSync(server, ['--init-demo', String(EMPLOYEES), '--database', database], { env, stdio: 'inherit' });
-  slowDownEveryResult(database);
+  const gate = runGate(env.INSIGNIAS_RUN_GATE);
 
   const { url, exited } = startUi(database, env);
   const { url: address, port, token } = await url;
@@ -317,6 +324,8 @@ async function main() {
     check(await named('DBGFrm').locator('tbody tr').count() > 0, 'the grid shows rows');
 
     // The run: the start, and the information message while the worker already runs.
+    const held = Math.floor(count / 3);
+    gate.let(held);
     await named('BitBtnAcepta').click();
     await box.waitFor();
     await message('Podrá consultar el estado del proceso en la pestaña "Estadísticas del Proceso".\n' +
@@ -330,19 +339,21 @@ async function main() {
     await gauge.waitFor({ state: 'visible' });
     await shot('3-during-progress-tab');
 
-    // "Actualizar" once the server has written a few percent of the run: the gauge shows it.
-    await until('the first progress of the run', () => registryProgress(database) >= count / 50);
+    // "Actualizar" while the run waits at a third: the gauge shows it there.
+    await until(`the run held at ${held} of ${count}`, () => registryProgress(database) === held, 60000);
     await named('BitBtnActualizar').click();
     const item = named('LblItemActual');
-    await until('the gauge to move', async () => Number(await gauge.getAttribute('data-percent')) > 0);
+    await until(`the position "${held} de ${count}"`, async () => (await item.textContent()) === `${held} de ${count}`,
+      60000);
     const during = Number(await gauge.getAttribute('data-percent'));
     const fill = await gauge.locator('.fill').evaluate((el) => getComputedStyle(el).backgroundColor);
     const position = await item.textContent();
     check(during > 0 && during <= 100, `the gauge shows the run at ${during}% (${position})`);
-    check(new RegExp(`^\\d+ de ${count}$`).test(position), 'the position counts up to the employees listed');
+    check(position === `${held} de ${count}`, 'the position counts up to the employees listed');
     check(fill !== 'rgba(0, 0, 0, 0)' && fill !== 'rgb(255, 255, 255)', `the gauge is filled with its colour ${fill}`);
     check((await gauge.locator('.pct').textContent()) === `${during}%`, 'the gauge shows its percentage');
     if (!(await box.isVisible())) await shot('4-during-progress');
+    gate.open();
 
     // The closing message once the worker has finished.
     await box.waitFor({ timeout: 90000 });
@@ -393,6 +404,7 @@ async function main() {
     const end = await Promise.race([exited, new Promise((r) => setTimeout(() => r(null), 15000))]);
     check(end !== null && end.code === 0, 'the close box ends insignias ui with status 0');
   } finally {
+    gate.open();
     await browser.close();
   }
   return 0;

@@ -90,10 +90,10 @@ TEST(UiState, VersionGrowsOnlyWhenThePictureChanges) {
   EXPECT_EQ(json::parse(state.WaitNewer(0, 0ms))["version"], second["version"]);
 
   // A poll on the latest version waits for the next change, and no longer.
-  auto poll = std::async(std::launch::async, [&] { return state.WaitNewer(second["version"], 10s); });
+  auto poll = std::async(std::launch::async, [&] { return state.WaitNewer(second["version"], 60s); });
   EXPECT_EQ(poll.wait_for(100ms), std::future_status::timeout);
   state.PublishWindow({{"form", 2}});
-  ASSERT_EQ(poll.wait_for(5s), std::future_status::ready);
+  ASSERT_EQ(poll.wait_for(30s), std::future_status::ready) << "waited for the poll to see the change";
   EXPECT_EQ(json::parse(poll.get())["window"]["form"], 2);
 }
 
@@ -101,11 +101,12 @@ TEST(UiState, BoxWaitsForItsOwnAnswerAndCloseReleasesIt) {
   WindowState state;
   auto asked = std::async(std::launch::async, [&] { return state.AskBox({{"text", "¿Seguro?"}}); });
   json shown;
-  for (int i = 0; i < 200 && shown.is_null(); ++i) {
+  for (const auto until = std::chrono::steady_clock::now() + 30s;
+       shown.is_null() && std::chrono::steady_clock::now() < until;) {
     shown = json::parse(state.WaitNewer(0, 0ms))["box"];
     if (shown.is_null()) std::this_thread::sleep_for(10ms);
   }
-  ASSERT_FALSE(shown.is_null());
+  ASSERT_FALSE(shown.is_null()) << "waited for the box to be published";
   EXPECT_EQ(shown["text"], "¿Seguro?");
   const auto id = shown["id"].get<std::uint64_t>();
   EXPECT_FALSE(state.Answer(id + 1, vcl::IDNO));

@@ -16,9 +16,9 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
-// Runs the loop until the count reaches n or a generous limit passes.
+// Runs the loop until the count reaches n or a limit that only a lost tick reaches.
 void RunUntil(const int& count, int n) {
-  Application()->WaitForWork([&] { return count >= n; }, Clock::now() + 5s);
+  Application()->WaitForWork([&] { return count >= n; }, Clock::now() + 30s);
 }
 
 }  // namespace

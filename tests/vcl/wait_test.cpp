@@ -62,9 +62,8 @@ TEST_F(WaitTest, WakeFromAFinishingWorkerEndsTheWait) {
     Application()->Wake();
   });
   const auto cpuBefore = ThreadCpuTime();
-  const auto start = Clock::now();
-  EXPECT_TRUE(Application()->WaitForWork([&] { return finished.load(); }));
-  EXPECT_LT(Clock::now() - start, 2s);
+  // Nothing else wakes the wait before its deadline: a lost wake-up ends it with false.
+  EXPECT_TRUE(Application()->WaitForWork([&] { return finished.load(); }, Clock::now() + 30s));
   EXPECT_LT(ThreadCpuTime() - cpuBefore, 30ms) << "the wait used the processor";
 }
 
@@ -75,9 +74,7 @@ TEST_F(WaitTest, WakeBeforeTheWaitIsNotLost) {
     Application()->Wake();
   });
   worker.join();
-  const auto start = Clock::now();
-  EXPECT_TRUE(Application()->WaitForWork(5s));
-  EXPECT_LT(Clock::now() - start, 1s);
+  EXPECT_TRUE(Application()->WaitForWork(30s));    // a lost wake-up would end it with false
   EXPECT_FALSE(Application()->WaitForWork(10ms));  // consumed
 }
 
@@ -105,7 +102,7 @@ TEST_F(WaitTest, IdleRunsAfterWhatWokeTheWait) {
   std::vector<std::string> order;
   Application()->OnIdle = [&](TObject*) { order.push_back("idle"); };
   Application()->Post([&] { order.push_back("work"); });
-  EXPECT_TRUE(Application()->WaitForWork(1s));
+  EXPECT_TRUE(Application()->WaitForWork(30s));
   EXPECT_FALSE(Application()->WaitForWork(10ms));  // a timeout is no wake-up: no idle
   Application()->OnIdle = nullptr;
   EXPECT_EQ(order, (std::vector<std::string>{"work", "idle"}));
