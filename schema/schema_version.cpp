@@ -39,7 +39,8 @@ std::int64_t Count(dac::Connection& connection, std::string_view sql, std::strin
 // Tables (and views) of the connection's schema, SQLite's own left out.
 std::int64_t TableCount(dac::Connection& connection) {
   if (connection.driver_id() == "PG")
-    return Count(connection, "SELECT COUNT(*) FROM information_schema.tables WHERE table_schema = current_schema()");
+    return Count(connection,
+                 "SELECT COUNT(*) FROM information_schema.tables WHERE table_schema = current_schema()");
   return Count(connection, "SELECT COUNT(*) FROM sqlite_master WHERE name NOT LIKE 'sqlite\\_%' ESCAPE '\\'");
 }
 
@@ -90,8 +91,8 @@ UpgradeSteps EmbeddedSteps(std::string_view driver_id) {
     const int expected = static_cast<int>(i) + 2;
     if (i >= sqlite.size() || i >= postgresql.size() || sqlite[i].version != expected ||
         postgresql[i].version != expected)
-      throw rtl::EDatabaseError(u"Falta un paso de actualización del esquema a la versión " + Decimal(expected) +
-                                u" en SQLite o en PostgreSQL");
+      throw rtl::EDatabaseError(u"Falta un paso de actualización del esquema a la versión " +
+                                Decimal(expected) + u" en SQLite o en PostgreSQL");
   }
   return dialect == "sqlite" ? sqlite : postgresql;
 }
@@ -106,7 +107,9 @@ DatabaseSchema Inspect(dac::Connection& connection) {
   return {DatabaseState::Unversioned, 0};
 }
 
-void Initialise(dac::Connection& connection) { Initialise(connection, EmbeddedSteps(connection.driver_id())); }
+void Initialise(dac::Connection& connection) {
+  Initialise(connection, EmbeddedSteps(connection.driver_id()));
+}
 
 void Initialise(dac::Connection& connection, const UpgradeSteps& steps) {
   OwnTransaction transaction(connection);
@@ -124,7 +127,9 @@ void Initialise(dac::Connection& connection, const UpgradeSteps& steps) {
   transaction.Commit();
 }
 
-int Upgrade(dac::Connection& connection) { return Upgrade(connection, EmbeddedSteps(connection.driver_id())); }
+int Upgrade(dac::Connection& connection) {
+  return Upgrade(connection, EmbeddedSteps(connection.driver_id()));
+}
 
 int Upgrade(dac::Connection& connection, const UpgradeSteps& steps) {
   const int current = VersionAfter(steps);

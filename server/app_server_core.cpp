@@ -41,6 +41,14 @@ std::string LoggedUser(const ole::Variant& record) {
   return text;
 }
 
+// The login record goes back to the caller with the call's other arguments; after a login the
+// password must not. A refused record goes back whole: the module's worker retries with it.
+void BlankPassword(ole::Variant& record) {
+  if (!record.IsArray() || ole::VarArrayHighBound(record) - ole::VarArrayLowBound(record) < 2) return;
+  auto& password = record[ole::VarArrayLowBound(record) + 2];
+  if (ole::VarIsStr(password)) password = ole::Variant(rtl::String());
+}
+
 bool Is(rtl::StringView method, rtl::StringView name) { return rtl::SameText(method, name); }
 
 // What the server process tells a run, and learns of it, while it works.
@@ -121,8 +129,7 @@ AppServerCore::AppServerCore(std::shared_ptr<Database> database, Options options
     : database_(std::move(database)),
       options_(std::move(options)),
       sessions_(options_.idle_limit),
-      throttle_(options_.sleeper) {
-}
+      throttle_(options_.sleeper) {}
 
 void AppServerCore::Logf(const std::string& line) const {
   if (options_.log) options_.log(line);
@@ -181,6 +188,7 @@ ole::Variant AppServerCore::Login(dac::Connection& db, ConnectionState& state, s
   state.logged_in = true;
   state.session = result.session;
   sessions_.SaveLogin(db, state);
+  BlankPassword(args[0]);
   args[1] = LoginOutput(result);
   args[2] = ole::Variant(rtl::String());
   Logf("login: user '" + Utf8(result.session.user) + "' session " +

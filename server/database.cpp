@@ -67,10 +67,12 @@ std::shared_ptr<Database> Database::Open(std::string_view target, Purpose purpos
     driver = "SQLITE";
     params["Database"] = std::string(target);
     params["OpenMode"] = "ReadOnly";
-    if (purpose != Purpose::Initialise && !std::filesystem::exists(std::filesystem::path(std::string(target))))
+    if (purpose != Purpose::Initialise &&
+        !std::filesystem::exists(std::filesystem::path(std::string(target))))
       throw rtl::EDatabaseError(rtl::FromUtf8("La base de datos " + std::string(target) +
                                               " no existe: créela con insignias-server --init --database " +
-                                              std::string(target) + " (o --init-demo N para una demostración)"));
+                                              std::string(target) +
+                                              " (o --init-demo N para una demostración)"));
   }
   if (purpose == Purpose::Serve) RequireServableSchema(*dac::Open(driver, params), WithoutPassword(target));
   if (driver == "SQLITE") params["OpenMode"] = purpose == Purpose::Initialise ? "CreateUTF8" : "ReadWrite";

@@ -27,12 +27,42 @@ LoginResult Refused(rtl::String error) {
   return result;
 }
 
+// The record's fields by position, with the most characters each may have: far above any real
+// value, low enough that nothing an attacker sends is kept or hashed at length.
+struct FieldBound {
+  std::u16string_view name;
+  int max_chars;
+};
+constexpr FieldBound kFields[] = {
+    {u"alias", 255},   {u"usuario", 64},   {u"contraseña", 1024},           {u"tipo de usuario", 64},
+    {u"empresa", 64},  {u"programa", 255}, {u"dirección del cliente", 255}, {u"protocolo", 64},
+    {u"indicador", 64}};
+
+// Empty when every field is within its bound and of a plain type; else why not.
+rtl::String OversizedField(const ole::Variant& record) {
+  const auto low = ole::VarArrayLowBound(record), high = ole::VarArrayHighBound(record);
+  if (high - low + 1 > static_cast<rtl::Integer>(std::size(kFields)))
+    return u"Registro de inicio de sesión inválido: tiene más de 9 elementos";
+  for (rtl::Integer i = low; i <= high; ++i) {
+    const auto& field = kFields[i - low];
+    const auto& value = record[i];
+    if (value.IsArray())
+      return u"Registro de inicio de sesión inválido: el campo " + rtl::String(field.name) +
+             u" no puede ser una lista";
+    if (ole::VarIsStr(value) && value.AsString().size() > static_cast<std::size_t>(field.max_chars))
+      return u"Registro de inicio de sesión inválido: el campo " + rtl::String(field.name) +
+             u" tiene más de " + rtl::FromUtf8(std::to_string(field.max_chars)) + u" caracteres";
+  }
+  return {};
+}
+
 }  // namespace
 
 LoginResult CheckLogin(dac::Connection& db, const SessionStore& sessions, LoginThrottle& throttle,
                        const ole::Variant& record, std::string_view client_address) {
   if (!record.IsArray() || ole::VarArrayHighBound(record) - ole::VarArrayLowBound(record) + 1 < 6)
     return Refused(u"Registro de inicio de sesión inválido");
+  if (auto problem = OversizedField(record); !problem.empty()) return Refused(std::move(problem));
   const auto low = ole::VarArrayLowBound(record);
   const auto& user_value = record[low + 1];
   const auto& password_value = record[low + 2];

@@ -7,13 +7,15 @@ namespace server {
 namespace {
 
 std::string UserKey(std::string_view user) {
+  user = user.substr(0, 256);
   std::string key = "u:";
   for (char c : user) key += (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
   while (key.size() > 2 && key.back() == ' ') key.pop_back();
   return key;
 }
 
-std::string AddressKey(std::string_view address) { return "a:" + std::string(address); }
+// An address from the transport is short; the bound keeps a key short whatever it is given.
+std::string AddressKey(std::string_view address) { return "a:" + std::string(address.substr(0, 64)); }
 
 }  // namespace
 

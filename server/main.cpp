@@ -53,7 +53,8 @@ int Init(const std::string& target) {
   auto database = server::Database::Open(target, server::Database::Purpose::Initialise);
   auto db = database->Acquire();
   schema::Initialise(*db);
-  LogLine("schema version " + std::to_string(schema::CurrentVersion()) + " created: " + database->display_name());
+  LogLine("schema version " + std::to_string(schema::CurrentVersion()) +
+          " created: " + database->display_name());
   return 0;
 }
 

@@ -22,6 +22,14 @@ constexpr std::string_view kRefusedWords[] = {
     "RELEASE",    "ANALYZE", "REINDEX",   "TRUNCATE", "NOTIFY",  "LISTEN",  "LOAD",   "EXPLAIN",  "PREPARE",
     "DEALLOCATE", "DECLARE", "FETCH",     "FOR",      "INDEXED", "MERGE"};
 
+// What the session is and what the catalogue holds: the current user, role and schema, and the
+// reg* types that turn a name into a catalogue entry (CAST('gn_usuar' AS regclass)).
+constexpr std::string_view kCatalogueWords[] = {
+    "USER",           "CURRENT_USER",    "SESSION_USER", "CURRENT_ROLE", "SYSTEM_USER",
+    "CURRENT_SCHEMA", "CURRENT_CATALOG", "REGCLASS",     "REGPROC",      "REGPROCEDURE",
+    "REGOPER",        "REGOPERATOR",     "REGTYPE",      "REGROLE",      "REGNAMESPACE",
+    "REGCONFIG",      "REGDICTIONARY",   "REGCOLLATION", "OID"};
+
 // Ordinary functions without side effects that reach no other data.
 constexpr std::string_view kAllowedFunctions[] = {
     "UPPER",      "LOWER",    "TRIM",        "LTRIM",   "RTRIM",        "SUBSTR",     "SUBSTRING",  "LENGTH",
@@ -89,6 +97,8 @@ VettedSelect VetSelect(std::string_view sql, std::span<const ReadableTable> tabl
 
     if (t.kind == Kind::Word && Contains(kRefusedWords, t.text))
       RefuseStatement("la palabra " + t.text + " no está permitida");
+    if (t.kind == Kind::Word && Contains(kCatalogueWords, t.text))
+      RefuseStatement("la palabra " + t.text + " consulta el catálogo de la base de datos");
     if (t.kind == Kind::Parameter) {
       if (t.text.starts_with(kCompanyParamPrefix))
         RefuseStatement("el parámetro :" + t.text + " está reservado");

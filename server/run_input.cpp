@@ -1,6 +1,8 @@
+#include <cmath>
 #include <string>
 
 #include "platform/ole/var_type.h"
+#include "platform/rtl/datetime.h"
 #include "platform/rtl/exceptions.h"
 #include "platform/rtl/utf.h"
 #include "server/liquidation_api.h"
@@ -38,6 +40,14 @@ class Record {
     return v.AsDouble();
   }
 
+  // A date the calendar can hold; anything else would fail later in English, halfway through.
+  rtl::TDateTime Date(int index) const {
+    const double value = Double(index);
+    if (!std::isfinite(value) || value < rtl::MinDateTime || value > rtl::MaxDateTime)
+      Refuse(index, u"no es una fecha entre el 01/01/0001 y el 31/12/9999");
+    return value;
+  }
+
   rtl::String Text(int index) const {
     const auto& v = At(index);
     if (!ole::VarIsStr(v)) Refuse(index, u"debe ser un texto");
@@ -64,9 +74,9 @@ RunInput DecodeRunInput(const ole::Variant& input) {
   if (company < -32768 || company > 32767) Record::Refuse(0, u"no es un código de empresa");
   run.company = static_cast<rtl::SmallInt>(company);
   run.current_employee = record.Double(1);
-  run.process_date = record.Double(2);
-  run.period_start = record.Double(3);
-  run.period_end = record.Double(4);
+  run.process_date = record.Date(2);
+  run.period_start = record.Date(3);
+  run.period_end = record.Date(4);
   const auto& evaluation = record.At(5);
   if (ole::VarType(evaluation) != ole::varBoolean && !ole::VarIsNumeric(evaluation))
     Record::Refuse(5, u"debe ser un valor lógico");

@@ -16,16 +16,19 @@ void RequireServableSchema(dac::Connection& db, std::string_view display_name) {
   std::string problem;
   switch (found.state) {
     case schema::DatabaseState::Empty:
-      problem = "La base de datos " + name + " no está inicializada: inicialícela con insignias-server --init "
-                "--database " + name + " (o --init-demo N para una demostración)";
+      problem = "La base de datos " + name +
+                " no está inicializada: inicialícela con insignias-server --init "
+                "--database " +
+                name + " (o --init-demo N para una demostración)";
       break;
     case schema::DatabaseState::Foreign:
-      problem = "La base de datos " + name + " no es de la liquidación de insignias (tiene otras tablas y "
+      problem = "La base de datos " + name +
+                " no es de la liquidación de insignias (tiene otras tablas y "
                 "ninguna versión de esquema): indique la base de datos correcta; esta no se modifica";
       break;
     case schema::DatabaseState::Unversioned:
-      problem = "La base de datos " + name + " es de una versión anterior del programa, sin versión de esquema" +
-                upgrade;
+      problem = "La base de datos " + name +
+                " es de una versión anterior del programa, sin versión de esquema" + upgrade;
       break;
     case schema::DatabaseState::Versioned:
       if (found.version == current) return;

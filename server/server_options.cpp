@@ -44,9 +44,10 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv) {
                  "Crea el esquema y la empresa de demostración 1 con N empleados y el usuario demo "
                  "(contraseña en INSIGNIAS_PASSWORD), y termina")
       ->check(CLI::PositiveNumber);
-  auto* init = app.add_flag("--init", o.init,
-                            "Crea el esquema en una base de datos vacía (sin tablas; un archivo SQLite que no "
-                            "existe se crea) y termina");
+  auto* init =
+      app.add_flag("--init", o.init,
+                   "Crea el esquema en una base de datos vacía (sin tablas; un archivo SQLite que no "
+                   "existe se crea) y termina");
   auto* upgrade = app.add_flag("--upgrade", o.upgrade,
                                "Lleva el esquema de la base de datos a la versión de este programa, paso a "
                                "paso, y termina");

@@ -1,6 +1,8 @@
 // Decoding Procesar's input record.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "platform/ole/variant.h"
 #include "platform/rtl/exceptions.h"
 #include "platform/rtl/utf.h"
@@ -43,6 +45,9 @@ TEST(RunInput, RefusesARecordOfAnotherShape) {
       {0, Variant(rtl::Integer{40000}), "elemento 0"},
       {0, Variant(u"1"), "elemento 0"},
       {2, Variant::Null(), "elemento 2"},
+      {2, Variant(1e300), "elemento 2 no es una fecha"},
+      {3, Variant(std::nan("")), "elemento 3 no es una fecha"},
+      {4, Variant(-1e7), "elemento 4 no es una fecha"},
       {5, Variant(u"S"), "elemento 5"},
       {7, Variant(1e12), "elemento 7"},
       {8, Variant(rtl::Integer{3}), "elemento 8"},

@@ -82,6 +82,9 @@ TEST_P(ServerCalls, LoginAnswersTheSessionTheUserTypeAndTheCompanyName) {
   EXPECT_EQ(output[1].AsString(), u"ADM");
   EXPECT_EQ(output[2].AsString(), u"Empresa Uno");
   EXPECT_EQ(error.AsString(), u"");
+  // The record comes back without its password.
+  EXPECT_EQ(record[2].AsString(), u"");
+  EXPECT_EQ(record[1].AsString(), u"DEMO ");
   // Every login is a new session.
   EXPECT_NE(LogIn(*server, u"demo", kDemoPassword, 1), output[0].AsInteger());
 }
@@ -108,6 +111,39 @@ TEST_P(ServerCalls, LoginRefusesWrongUsersPasswordsAndCompanies) {
     EXPECT_EQ(Text(answer.error).find(Text(c.password)), std::string::npos);
   }
   EXPECT_EQ(db_->Scalar("SELECT COUNT(*) FROM SV_SESIO"), 0);
+}
+
+TEST_P(ServerCalls, LoginRefusesOversizedFieldsBeforeLookingAnythingUp) {
+  const rtl::String huge(1 << 20, u'x');
+  auto with = [](rtl::Integer index, Variant value) {
+    auto record = LoginRecord(u"demo", kDemoPassword, 1);
+    record[index] = std::move(value);
+    return record;
+  };
+  const struct {
+    const char* name;
+    Variant record;
+    const char* says;
+  } cases[] = {
+      {"a user name of a megabyte", with(1, Variant(huge)), "usuario tiene más de 64"},
+      {"a long password", with(2, Variant(rtl::String(2000, u'p'))), "contraseña tiene más de 1024"},
+      {"a long program", with(5, Variant(huge)), "programa tiene más de 255"},
+      {"a list for the alias", with(0, ole::VarArrayOf({Variant(huge)})), "alias no puede ser una lista"},
+      {"ten elements",
+       ole::VarArrayOf({Variant(u"A"), Variant(u"demo"), Variant(kDemoPassword), Variant(u"ADM"),
+                        Variant(rtl::Integer{1}), Variant(u"P"), Variant(u"h"), Variant(u"L"), Variant(u"N"),
+                        Variant(u"de más")}),
+       "más de 9 elementos"},
+  };
+  auto server = NewObject();
+  for (const auto& c : cases) {
+    const auto answer = Call3(*server, u"ProgramLogin", c.record);
+    EXPECT_EQ(answer.status, 1) << c.name;
+    EXPECT_NE(Text(answer.error).find(c.says), std::string::npos) << c.name << ": " << Text(answer.error);
+  }
+  EXPECT_EQ(db_->Scalar("SELECT COUNT(*) FROM SV_SESIO"), 0);
+  // Refused unread: the right password still logs in at once, whatever the throttle would do.
+  EXPECT_GT(LogIn(*server, u"demo", kDemoPassword, 1), 0);
 }
 
 TEST_P(ServerCalls, OnlyLoginAndTheClockAnswerBeforeALogin) {

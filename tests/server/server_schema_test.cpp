@@ -36,9 +36,9 @@ class ServerSchema : public ::testing::TestWithParam<std::string> {
     if (!pg && !std::filesystem::exists(db_->target())) return "<no file>";
     std::string out = pg ? "" : test_support::ReadFile(db_->target()) + "|";
     auto connection = db_->Open();
-    auto st = connection->prepare(
-        pg ? "SELECT table_name FROM information_schema.tables WHERE table_schema = current_schema() ORDER BY 1"
-           : "SELECT name FROM sqlite_master ORDER BY 1");
+    auto st = connection->prepare(pg ? "SELECT table_name FROM information_schema.tables WHERE table_schema "
+                                       "= current_schema() ORDER BY 1"
+                                     : "SELECT name FROM sqlite_master ORDER BY 1");
     while (st->step() == dac::StepResult::Row) out += st->value(0).as_text() + ",";
     return out;
   }
