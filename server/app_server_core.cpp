@@ -332,6 +332,18 @@ ole::Variant AppServerCore::Call(std::string_view token, rtl::StringView method,
   return ole::Variant(static_cast<rtl::Integer>(status));
 }
 
+void AppServerCore::CheckWritable() {
+  try {
+    auto db = database_->Acquire();
+    db->begin();
+    // Rewrites the version row as it is: the commit must reach the disk.
+    db->execute("UPDATE SV_ESQUE SET NUM_VERS = NUM_VERS");
+    db->commit();
+  } catch (const rtl::Exception& e) {
+    throw rtl::EDatabaseError(u"La base de datos no admite escrituras (" + e.Message() + u")");
+  }
+}
+
 data::DataPacket AppServerCore::Records(std::string_view token, rtl::StringView provider_name,
                                         rtl::StringView command_text, const data::TParams& params) {
   return OpenRecords(token, provider_name, command_text, params)->ReadAll();

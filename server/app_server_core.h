@@ -69,6 +69,10 @@ class AppServerCore {
   std::unique_ptr<ProviderAnswer> OpenRecords(std::string_view token, rtl::StringView provider,
                                               rtl::StringView command_text, const data::TParams& params);
 
+  // Raises rtl::EDatabaseError, in Spanish with the database's own message, when the database
+  // cannot take a write now (full disk, read-only, gone): what the health answer reports.
+  void CheckWritable();
+
   // From now on runs stop before their next employee (the process is shutting down).
   void RequestStop() noexcept { stopping_ = true; }
   bool stopping() const noexcept { return stopping_; }

@@ -170,8 +170,7 @@ struct HttpService::Impl {
     });
     http->Get("/ds/v1/health", [this](const httplib::Request&, httplib::Response& res) {
       try {
-        auto db = core.database().Acquire();
-        db->execute("SELECT 1");
+        core.CheckWritable();
         Answer(res, 200,
                datasnap::EncodeHealthAnswer({"ok", options.version, std::string(core.database().kind())}));
       } catch (const std::exception& e) {

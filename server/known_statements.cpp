@@ -6,6 +6,7 @@
 #include "platform/rtl/exceptions.h"
 #include "platform/rtl/strings.h"
 #include "platform/rtl/utf.h"
+#include "server/liquidation/run_claim.h"
 
 namespace server {
 namespace {
@@ -91,6 +92,10 @@ int RunKnownStatement(Database& database, const SessionStore& sessions, const Se
     auto db = database.Acquire();
     if (!sessions.IsSessionOf(*db, who, number))
       throw Refusal{u"EjecutarSQL: la sesión " + Decimal(number) + u" no es del usuario " + who.user};
+    // The clean-up would delete the log and registry rows a live run is writing.
+    if (liquidation::RunUnderWay(*db, static_cast<rtl::SmallInt>(company), number))
+      throw Refusal{u"EjecutarSQL: la liquidación de la empresa " + Decimal(company) + u" y la sesión " +
+                    Decimal(number) + u" está en curso; espere a que termine para limpiar sus filas"};
     auto st = db->prepare(known->sql);
     st->bind("PSM_COD_EMPR", DataType::SmallInt, Value::integer(company));
     st->bind(known->number_param, DataType::Integer, Value::integer(number));

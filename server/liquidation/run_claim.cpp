@@ -8,6 +8,7 @@
 #include "platform/rtl/strings.h"
 #include "platform/rtl/utf.h"
 #include "server/liquidation/column_values.h"
+#include "server/liquidation/liquidation.h"
 #include "server/liquidation/run_database.h"
 
 namespace server::liquidation {
@@ -69,7 +70,95 @@ bool ClaimedByLiveRun(dac::Connection& db, rtl::SmallInt company, rtl::Integer s
   return silent_seconds < RunClaim::kAbandonedAfterSeconds;
 }
 
+// On PostgreSQL: a run holds its advisory lock, which pg_locks shows to every session.
+bool AdvisoryLockHeld(dac::Connection& db, rtl::SmallInt company, rtl::Integer session) {
+  const auto key = LockKey(company, session);
+  const auto query = db.prepare(
+      "SELECT COUNT(*) FROM pg_locks WHERE locktype = 'advisory' AND granted AND objsubid = 1 "
+      "AND classid::bigint = :ALTO AND objid::bigint = :BAJO");
+  query->bind("ALTO", DataType::LargeInt,
+              Value::integer(static_cast<std::int64_t>(static_cast<std::uint64_t>(key) >> 32)));
+  query->bind("BAJO", DataType::LargeInt, Value::integer(key & 0xFFFFFFFF));
+  query->step();
+  return query->value(0).as_integer() > 0;
+}
+
+bool SqliteRunIsLive(dac::Connection& db, rtl::SmallInt company, rtl::Integer session) {
+  switch (ClaimLockFile::Peek(rtl::ToUtf8(SqliteFile(db)), company, session)) {
+    case ClaimLockFile::Mark::Held:
+      return true;
+    case ClaimLockFile::Mark::LeftBehind:
+      return false;
+    case ClaimLockFile::Mark::None:
+      break;
+  }
+  return ClaimedByLiveRun(db, company, session);
+}
+
+bool RowRunning(dac::Connection& db, rtl::SmallInt company, rtl::Integer session) {
+  const auto query = db.prepare(kRunState);
+  query->bind("COD_EMPR", DataType::SmallInt, Value::integer(company));
+  query->bind("RMT_IPRO", DataType::Integer, Value::integer(session));
+  return query->step() == dac::StepResult::Row && TextOf(query->value(0)) == u"P";
+}
+
+void EndRows(dac::Connection& db, rtl::SmallInt company, rtl::Integer session) {
+  const Value now = Value::timestamp(rtl::Now());
+  auto run = [&](std::string_view sql) {
+    const auto st = db.prepare(sql);
+    st->bind("COD_EMPR", DataType::SmallInt, Value::integer(company));
+    st->bind("SESION", DataType::Integer, Value::integer(session));
+    st->bind("AHORA", DataType::DateTime, now);
+    for (const auto& name : st->param_names()) {
+      if (dac::SameName(name, "COD_PROG"))
+        st->bind(name, DataType::String, Value::text(rtl::ToUtf8(kProgramCode)));
+      if (dac::SameName(name, "DES_RGPR"))
+        st->bind(name, DataType::String, Value::text(rtl::ToUtf8(kAbandonedDescription)));
+    }
+    RunToEnd(*st);
+  };
+  run("UPDATE BP_EJLIQ SET EST_EJEC = 'T', FEC_FINA = :AHORA WHERE COD_EMPR = :COD_EMPR AND RMT_IPRO = "
+      ":SESION "
+      "AND EST_EJEC = 'P'");
+  run("UPDATE GN_RGPRO SET DES_RGPR = :DES_RGPR, FEC_RGPR = :AHORA WHERE COD_EMPR = :COD_EMPR AND RMT_IPRO = "
+      ":SESION AND UPPER(RTRIM(COD_PROG)) = UPPER(:COD_PROG)");
+  run("UPDATE GN_LOGPR SET FEC_FINA = :AHORA WHERE COD_EMPR = :COD_EMPR AND RMT_LOGP = :SESION AND "
+      "UPPER(RTRIM(COD_PROG)) = UPPER(:COD_PROG) AND FEC_FINA IS NULL");
+}
+
+bool ClaimHeld(dac::Connection& db, rtl::SmallInt company, rtl::Integer session) {
+  return IsPostgres(db) ? AdvisoryLockHeld(db, company, session) : SqliteRunIsLive(db, company, session);
+}
+
 }  // namespace
+
+bool RunUnderWay(dac::Connection& db, rtl::SmallInt company, rtl::Integer session) {
+  return RowRunning(db, company, session) && ClaimHeld(db, company, session);
+}
+
+bool EndAbandonedRun(dac::Connection& db, rtl::SmallInt company, rtl::Integer session) {
+  if (!RowRunning(db, company, session) || ClaimHeld(db, company, session)) return false;
+  // Looked at again under the lock a new run would take, so a run that starts meanwhile is
+  // never ended by mistake.
+  db.begin(IsPostgres(db) ? dac::TxMode::Default : dac::TxMode::Immediate);
+  try {
+    bool dead = false;
+    if (IsPostgres(db)) {
+      const auto lock = db.prepare("SELECT pg_try_advisory_xact_lock(:CLAVE)");
+      lock->bind("CLAVE", DataType::LargeInt, Value::integer(LockKey(company, session)));
+      dead = lock->step() == dac::StepResult::Row && lock->value(0).as_boolean();
+    } else {
+      dead = !SqliteRunIsLive(db, company, session);
+    }
+    dead = dead && RowRunning(db, company, session);
+    if (dead) EndRows(db, company, session);
+    db.commit();
+    return dead;
+  } catch (...) {
+    db.rollback();
+    throw;
+  }
+}
 
 rtl::String RunInProgressMessage(rtl::SmallInt company, rtl::Integer session) {
   return rtl::Format(u"Ya hay una liquidación en curso para la empresa %d y la sesión %d",

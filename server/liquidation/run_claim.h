@@ -53,6 +53,21 @@ class RunClaim {
   std::unique_ptr<dac::Statement> report_;
 };
 
+// True while a run of the company and session is under way in some process: its row shows it
+// running and its claim is held (PostgreSQL's advisory lock, SQLite's lock file) or, without a
+// lock file, its row gave a sign of life within kAbandonedAfterSeconds. Only reads.
+bool RunUnderWay(dac::Connection& db, rtl::SmallInt company, rtl::Integer session);
+
+// Ends the rows of a run whose process died or lost its database halfway (its BP_EJLIQ row, its
+// registry row and its log header), so every reader sees it ended; the next run of the company
+// and session takes over as ever. Does nothing while the run is live, or for no running row.
+// Returns true when it ended one. Requires no transaction active on `db`.
+bool EndAbandonedRun(dac::Connection& db, rtl::SmallInt company, rtl::Integer session);
+
+// What the registry row of an abandoned run says.
+inline constexpr rtl::StringView kAbandonedDescription =
+    u"Liquidación abandonada: el servidor dejó de atenderla; vuelva a liquidar";
+
 // The error text of a run refused because another one of the company and session is under way.
 rtl::String RunInProgressMessage(rtl::SmallInt company, rtl::Integer session);
 

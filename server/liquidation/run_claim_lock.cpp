@@ -17,13 +17,35 @@ bool LockWhole(int fd) {
   return ::fcntl(fd, F_OFD_SETLK, &whole) == 0;
 }
 
+std::string PathOf(const std::string& database, rtl::SmallInt company, rtl::Integer session) {
+  return database + "-liq-" + std::to_string(company) + "-" + std::to_string(session) + ".lock";
+}
+
 }  // namespace
+
+ClaimLockFile::Mark ClaimLockFile::Peek(const std::string& database, rtl::SmallInt company,
+                                        rtl::Integer session) noexcept {
+  if (database.empty()) return Mark::None;
+  try {
+    const int fd = ::open(PathOf(database, company, session).c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return Mark::None;
+    struct flock whole {};
+    whole.l_type = F_WRLCK;
+    whole.l_whence = SEEK_SET;
+    const bool asked = ::fcntl(fd, F_OFD_GETLK, &whole) == 0;
+    ::close(fd);
+    if (!asked) return Mark::None;
+    return whole.l_type == F_UNLCK ? Mark::LeftBehind : Mark::Held;
+  } catch (...) {
+    return Mark::None;
+  }
+}
 
 ClaimLockFile::Attempt ClaimLockFile::TryAcquire(const std::string& database, rtl::SmallInt company,
                                                  rtl::Integer session) noexcept {
   if (database.empty()) return {nullptr, Outcome::Unavailable};
   try {
-    std::string path = database + "-liq-" + std::to_string(company) + "-" + std::to_string(session) + ".lock";
+    std::string path = PathOf(database, company, session);
     bool left_behind = false;
     int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd < 0 && errno == EEXIST) {

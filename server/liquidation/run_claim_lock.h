@@ -23,6 +23,14 @@ class ClaimLockFile {
     Outcome outcome;
   };
 
+  enum class Mark {
+    None,        // no file: nothing to tell
+    LeftBehind,  // a file nobody holds: its run's process died
+    Held,        // a live run holds it
+  };
+  // Looks without taking anything; never raises (a file it cannot look at is None).
+  static Mark Peek(const std::string& database, rtl::SmallInt company, rtl::Integer session) noexcept;
+
   // Never raises: a failure to make or lock the file is Unavailable.
   static Attempt TryAcquire(const std::string& database, rtl::SmallInt company,
                             rtl::Integer session) noexcept;

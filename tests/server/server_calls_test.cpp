@@ -17,20 +17,6 @@ namespace {
 using datasnap::Invoke;
 using ole::Variant;
 
-// The statements the library's clean-up sends, blanks included.
-constexpr char16_t kDeleteLog[] =
-    u" DELETE FROM GN_DLOGE  WHERE (COD_EMPR = :PSM_COD_EMPR)    AND (RMT_LOGP = :PIN_RMT_LOGP)    AND "
-    u"(UPPER(RTRIM(COD_USUA)) = UPPER(RTRIM(:PST_COD_USUA)))    AND (UPPER(RTRIM(COD_PROG)) = "
-    u"UPPER(RTRIM(:PST_COD_PROG))) ";
-constexpr char16_t kDeleteLogHeader[] =
-    u" DELETE FROM GN_LOGPR  WHERE (COD_EMPR = :PSM_COD_EMPR)    AND (RMT_LOGP = :PIN_RMT_LOGP)    AND "
-    u"(UPPER(RTRIM(COD_USUA)) = UPPER(RTRIM(:PST_COD_USUA)))    AND (UPPER(RTRIM(COD_PROG)) = "
-    u"UPPER(RTRIM(:PST_COD_PROG))) ";
-constexpr char16_t kDeleteRegistry[] =
-    u" DELETE FROM GN_RGPRO  WHERE (COD_EMPR = :PSM_COD_EMPR) AND        (RMT_IPRO = :PIN_RMT_IPRO) AND      "
-    u"  "
-    u"(UPPER (COD_USUA) = UPPER (:PST_COD_USUA)) AND        (UPPER (COD_PROG) = UPPER (:PST_COD_PROG)) ";
-
 struct Answer {
   int status;
   Variant output;

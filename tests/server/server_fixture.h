@@ -33,6 +33,20 @@ inline constexpr char16_t kEmployeeStatement[] =
     u"B.COD_EMPR AND A.COD_EMPL = B.COD_EMPL AND A.COD_EMPR = :P_COD_EMPR AND A.FEC_ASIG BETWEEN :P_FEC_INIC "
     u"AND :P_FEC_FINA";
 
+// The statements the library's clean-up sends, blanks included.
+inline constexpr char16_t kDeleteLog[] =
+    u" DELETE FROM GN_DLOGE  WHERE (COD_EMPR = :PSM_COD_EMPR)    AND (RMT_LOGP = :PIN_RMT_LOGP)    AND "
+    u"(UPPER(RTRIM(COD_USUA)) = UPPER(RTRIM(:PST_COD_USUA)))    AND (UPPER(RTRIM(COD_PROG)) = "
+    u"UPPER(RTRIM(:PST_COD_PROG))) ";
+inline constexpr char16_t kDeleteLogHeader[] =
+    u" DELETE FROM GN_LOGPR  WHERE (COD_EMPR = :PSM_COD_EMPR)    AND (RMT_LOGP = :PIN_RMT_LOGP)    AND "
+    u"(UPPER(RTRIM(COD_USUA)) = UPPER(RTRIM(:PST_COD_USUA)))    AND (UPPER(RTRIM(COD_PROG)) = "
+    u"UPPER(RTRIM(:PST_COD_PROG))) ";
+inline constexpr char16_t kDeleteRegistry[] =
+    u" DELETE FROM GN_RGPRO  WHERE (COD_EMPR = :PSM_COD_EMPR) AND        (RMT_IPRO = :PIN_RMT_IPRO) AND      "
+    u"  "
+    u"(UPPER (COD_USUA) = UPPER (:PST_COD_USUA)) AND        (UPPER (COD_PROG) = UPPER (:PST_COD_PROG)) ";
+
 // A fresh database ("SQLITE": a file; "PG": a database of the test cluster) with the schema.
 class TestDatabase {
  public:

@@ -68,6 +68,27 @@ TEST_P(HttpWire, HealthNamesTheVersionAndTheDatabase) {
   EXPECT_EQ(health.database, db_->is_pg() ? "postgresql" : "sqlite");
 }
 
+TEST_P(HttpWire, HealthIsNotOkWhileTheDatabaseCannotBeWritten) {
+  // PostgreSQL turned read-only for new sessions; SQLite's write lock held by the test.
+  std::unique_ptr<dac::Connection> locker;
+  if (db_->is_pg()) {
+    db_->Exec(
+        "DO $$ BEGIN EXECUTE 'ALTER DATABASE ' || quote_ident(current_database()) || "
+        "' SET default_transaction_read_only = on'; END $$");
+  } else {
+    locker = db_->Open();
+    locker->begin(dac::TxMode::Immediate);
+  }
+  auto fresh = ServerProcess::Serving(db_->target());
+  httplib::Client client("127.0.0.1", fresh->port());
+  client.set_read_timeout(60, 0);
+  const auto res = client.Get("/ds/v1/health");
+  ASSERT_TRUE(res);
+  EXPECT_EQ(res->status, 503);
+  EXPECT_NE(res->body.find("no admite escrituras"), std::string::npos) << res->body;
+  if (locker) locker->rollback();
+}
+
 TEST_P(HttpWire, BodiesOutOfProtocolAnswer400) {
   const auto token = Connect();
   struct Case {

@@ -99,6 +99,53 @@ TEST_P(RunOverHttp, TheDemoRunEndsAndProgresoCountsIt) {
   EXPECT_GT(db->Scalar("SELECT COUNT(*) FROM BP_LIQIN"), 0);
 }
 
+// A run whose server dies halfway: while it lives its clean-up is refused and it reads as
+// running; once its process is gone every reader sees it ended (abandoned), and the next run
+// takes over.
+TEST_P(RunOverHttp, ADeadRunReadsAsEndedAndTheNextRunTakesItOver) {
+  constexpr int kEmployees = 12;
+  auto db = DemoDatabase(GetParam(), kEmployees);
+  test_support::RunGate gate;
+  auto first = ServerProcess::Serving(db->target());
+  auto runner = Connect(*first);
+  const auto session = LogIn(*runner, u"demo", kPassword, 1);
+  auto run = std::async(std::launch::async, [&] { return Call3(*runner, u"Procesar", RunRecord(session)); });
+  gate.Let(3);
+  const std::string processed =
+      "SELECT COUNT(*) FROM BP_EJLIQ WHERE EST_EJEC = 'P' AND NUM_PROC = 3 AND RMT_IPRO = " +
+      std::to_string(session);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (db->Scalar(processed) == 0 && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  ASSERT_EQ(db->Scalar(processed), 1) << "the run never reached its third employee";
+
+  auto watcher = Connect(*first);
+  LogIn(*watcher, u"demo", kPassword, 1);
+  const Variant company = rtl::SmallInt{1}, number = session;
+  const Variant clean_up =
+      ole::VarArrayOf({Variant(kDeleteLog), company, number, Variant(u"demo"), Variant(u"ZInsCalc")});
+  const auto refused = Call3(*watcher, u"EjecutarSQL", clean_up);
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_NE(rtl::ToUtf8(refused.error).find("en curso"), std::string::npos) << rtl::ToUtf8(refused.error);
+  EXPECT_EQ(Call3(*watcher, u"Progreso", ProgressRequest(session)).output[0].AsInteger(), 1);
+
+  first->Kill();
+  EXPECT_THROW(run.get(), rtl::Exception);
+  auto second = ServerProcess::Serving(db->target());
+  auto follower = Connect(*second);
+  LogIn(*follower, u"demo", kPassword, 1);
+  ASSERT_TRUE(WaitForState(*follower, session, 2)) << "the dead run still reads as running";
+  EXPECT_EQ(db->Scalar("SELECT COUNT(*) FROM BP_EJLIQ WHERE EST_EJEC = 'T' AND FEC_FINA IS NOT NULL"), 1);
+  EXPECT_EQ(db->Scalar("SELECT COUNT(*) FROM GN_RGPRO WHERE DES_RGPR LIKE 'Liquidación abandonada%'"), 1);
+  EXPECT_EQ(db->Scalar("SELECT COUNT(*) FROM GN_LOGPR WHERE FEC_FINA IS NULL"), 0);
+  EXPECT_EQ(Call3(*follower, u"EjecutarSQL", clean_up).status, 0);
+
+  gate.Open();
+  const auto again = Call3(*follower, u"Procesar", RunRecord(session));
+  EXPECT_EQ(again.output[0].AsInteger(), kEmployees) << rtl::ToUtf8(again.error);
+  EXPECT_EQ(again.output[1].AsInteger(), kEmployees);
+}
+
 INSTANTIATE_TEST_SUITE_P(Drivers, RunOverHttp, ::testing::Values("SQLITE", "PG"),
                          [](const auto& info) { return info.param; });
 
