@@ -1,51 +1,44 @@
 #include "server/http_service.h"
 
-#include <httplib.h>
-
 #include <algorithm>
 #include <atomic>
 #include <stdexcept>
+#include <thread>
 
 #include "platform/datasnap/json_codec.h"
 #include "platform/datasnap/packet_stream_writer.h"
 #include "platform/rtl/utf.h"
+#include "server/http/async_server.h"
+#include "server/http/request_screen.h"
 #include "server/provider_query.h"
 
 namespace server {
 namespace {
 
-constexpr const char* kJson = "application/json";
+using http::Request;
+using http::Response;
 
-void Answer(httplib::Response& res, int status, std::string body) {
+Response Answer(int status, std::string body) {
+  Response res;
   res.status = status;
-  // Moved in: set_content would copy a packet of a million rows.
   res.body = std::move(body);
-  res.headers.erase("Content-Type");
-  res.set_header("Content-Type", kJson);
+  return res;
 }
 
-void AnswerError(httplib::Response& res, int status, const std::exception& error) {
-  Answer(res, status, datasnap::EncodeError(error));
+Response AnswerError(int status, const std::exception& error) { return Answer(status, datasnap::EncodeError(error)); }
+
+Response AnswerError(int status, std::u16string_view message) {
+  return Answer(status, datasnap::EncodeError("EOleException", message));
 }
 
-void AnswerError(httplib::Response& res, int status, std::u16string_view message) {
-  Answer(res, status, datasnap::EncodeError("EOleException", message));
-}
-
-bool IsToken(const std::string& token) {
+bool IsToken(std::string_view token) {
   return token.size() == 64 && std::all_of(token.begin(), token.end(), [](char c) {
            return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
          });
 }
 
-// The connection token of a request, or empty after answering 401.
-std::string TokenOf(const httplib::Request& req, httplib::Response& res) {
-  auto token = req.get_header_value("X-Connection");
-  if (!IsToken(token)) {
-    AnswerError(res, 401, u"Falta la cabecera X-Connection o no es un token de conexión");
-    return {};
-  }
-  return token;
+Response MissingToken() {
+  return AnswerError(401, u"Falta la cabecera X-Connection o no es un token de conexión");
 }
 
 // A provider's answer goes out in pieces of about this size while its rows are read, so the
@@ -55,137 +48,198 @@ constexpr std::size_t kAnswerPiece = 8 * 1024;
 // Sends `answer` as its rows are read. Reading that fails halfway ends the answer with an
 // error member, which the client raises for the whole answer. The answer (its connection and
 // transaction) is let go as soon as the last piece is written or the client is gone.
-void SendRows(httplib::Response& res, std::unique_ptr<ProviderAnswer> answer) {
+Response SendRows(std::unique_ptr<ProviderAnswer> answer) {
   struct Stream {
     explicit Stream(std::unique_ptr<ProviderAnswer> a)
         : answer(std::move(a)), writer(answer->rows().fields()) {}
     std::unique_ptr<ProviderAnswer> answer;
     datasnap::PacketStreamWriter writer;
-    bool ended = false;
   };
   auto stream = std::make_shared<Stream>(std::move(answer));
-  res.status = 200;
-  res.headers.erase("Content-Type");
-  res.set_chunked_content_provider(
-      kJson,
-      [stream](std::size_t, httplib::DataSink& sink) {
-        Stream& s = *stream;
-        if (!s.answer) return false;
-        try {
-          try {
-            StatementRows& rows = s.answer->rows();
-            while (rows.has_row() && s.writer.Pending().size() < kAnswerPiece) rows.WriteRow(s.writer);
-            if (!rows.has_row()) s.writer.End();
-            s.ended = !rows.has_row();
-          } catch (const std::exception& e) {
-            s.writer.EndWithError(e);
-            s.ended = true;
-          }
-        } catch (...) {
-          return false;  // not even the error could be written: the client sees a lost connection
-        }
-        if (s.ended) s.answer.reset();
-        const std::string_view piece = s.writer.Pending();
-        if (!sink.write(piece.data(), piece.size())) return false;
-        s.writer.DropPending();
-        if (s.ended) sink.done();
-        return true;
-      },
-      [stream](bool) { stream->answer.reset(); });
+  Response res;
+  res.pieces = [stream](std::string& piece) {
+    Stream& s = *stream;
+    bool ended = false;
+    try {
+      StatementRows& rows = s.answer->rows();
+      while (rows.has_row() && s.writer.Pending().size() < kAnswerPiece) rows.WriteRow(s.writer);
+      if (!rows.has_row()) s.writer.End();
+      ended = !rows.has_row();
+    } catch (const std::exception& e) {
+      s.writer.EndWithError(e);  // when even this fails, the client sees a lost connection
+      ended = true;
+    }
+    if (ended) s.answer.reset();
+    piece.assign(s.writer.Pending());
+    s.writer.DropPending();
+    return !ended;
+  };
+  return res;
 }
 
+// The throttle's delay owed by the call a worker of this service runs; -1: not in a handler.
+thread_local std::chrono::milliseconds owed_delay{-1};
+
+// Runs `handle` with the throttle's delays owed rather than slept, and puts them on its answer.
+template <typename Handle>
+Response OwingDelays(Handle&& handle) {
+  owed_delay = std::chrono::milliseconds(0);
+  Response res;
+  try {
+    res = handle();
+  } catch (...) {
+    owed_delay = std::chrono::milliseconds(-1);
+    throw;
+  }
+  res.answer_after = owed_delay;
+  owed_delay = std::chrono::milliseconds(-1);
+  return res;
+}
+
+constexpr std::size_t kLargestPoll = 4096;
+
 }  // namespace
+
+LoginThrottle::Sleeper AnswerLaterSleeper() {
+  return [](std::chrono::milliseconds delay) {
+    if (owed_delay.count() >= 0)
+      owed_delay += delay;
+    else
+      std::this_thread::sleep_for(delay);
+  };
+}
 
 struct HttpService::Impl {
   AppServerCore& core;
   HttpServiceOptions options;
-  std::unique_ptr<httplib::Server> http;
-  std::thread thread;
-  std::atomic<bool> finished{false};
+  http::ScreenRules rules;
+  std::unique_ptr<http::AsyncServer> http;
 
-  Impl(AppServerCore& c, HttpServiceOptions o) : core(c), options(std::move(o)) {}
+  Impl(AppServerCore& c, HttpServiceOptions o) : core(c), options(std::move(o)) {
+    rules.listen_host = options.host;
+    rules.listen_port = options.port;
+    rules.tls = !options.tls_cert.empty();
+    rules.allowed_hosts = options.allowed_hosts;
+    rules.allowed_origins = options.allowed_origins;
+  }
 
-  // Runs a handler: a body out of protocol answers 400, an unknown connection 401, any other
-  // failure the error body with its class.
+  // Runs a handler: an unknown connection answers 401, any other failure the error body with
+  // its class.
   template <typename Handle>
-  void Guard(httplib::Response& res, Handle&& handle) {
+  static Response Guard(Handle&& handle) {
     try {
-      handle();
+      return handle();
     } catch (const EUnknownConnection& e) {
-      AnswerError(res, 401, e);
+      return AnswerError(401, e);
     } catch (const std::exception& e) {
-      AnswerError(res, 200, e);
+      return AnswerError(200, e);
     } catch (...) {
-      AnswerError(res, 200, u"Error interno del servidor de aplicaciones");
+      return AnswerError(200, u"Error interno del servidor de aplicaciones");
     }
   }
 
-  // Decodes a body; false after answering 400.
-  template <typename Decode>
-  static bool Decoded(httplib::Response& res, Decode&& decode) {
+  // Decodes a body; a body out of protocol answers 400.
+  template <typename Decode, typename Then>
+  static Response Decoded(Decode&& decode, Then&& then) {
+    decltype(decode()) request;
     try {
-      decode();
-      return true;
+      request = decode();
     } catch (const std::exception& e) {
-      AnswerError(res, 400, e);
-      return false;
+      return AnswerError(400, e);
+    }
+    return then(request);
+  }
+
+  Response Connect(const Request& req) {
+    return Decoded([&] { return datasnap::DecodeConnectRequest(req.body); },
+                   [&](const datasnap::ConnectRequest& request) {
+                     return Guard([&] {
+                       return Answer(200, datasnap::EncodeConnectAnswer(core.Connect(
+                                              request.progId, request.classId, req.remote_address)));
+                     });
+                   });
+  }
+
+  Response Call(const Request& req) {
+    const std::string token(req.Header("X-Connection"));
+    if (!IsToken(token)) return MissingToken();
+    return Decoded([&] { return datasnap::DecodeCallRequest(req.body); },
+                   [&](datasnap::CallRequest& request) {
+                     return Guard([&] {
+                       return OwingDelays([&] {
+                         const auto result = core.Call(token, request.method, request.args, req.remote_address);
+                         return Answer(200, datasnap::EncodeCallAnswer(result, request.args));
+                       });
+                     });
+                   });
+  }
+
+  Response Records(const Request& req) {
+    const std::string token(req.Header("X-Connection"));
+    if (!IsToken(token)) return MissingToken();
+    return Decoded([&] { return datasnap::DecodeRecordsRequest(req.body); },
+                   [&](const datasnap::RecordsRequest& request) {
+                     return Guard([&] {
+                       return SendRows(core.OpenRecords(token, request.provider, request.commandText, request.params));
+                     });
+                   });
+  }
+
+  Response Disconnect(const Request& req) {
+    const std::string token(req.Header("X-Connection"));
+    if (!IsToken(token)) return MissingToken();
+    return Guard([&] {
+      core.Disconnect(token);
+      return Answer(200, datasnap::EncodeEmptyObject());
+    });
+  }
+
+  Response Health() {
+    try {
+      core.CheckWritable();
+      return Answer(200, datasnap::EncodeHealthAnswer({"ok", options.version, std::string(core.database().kind())}));
+    } catch (const std::exception& e) {
+      return AnswerError(503, e);
     }
   }
 
-  void Routes() {
-    http->Post("/ds/v1/connect", [this](const httplib::Request& req, httplib::Response& res) {
-      datasnap::ConnectRequest request;
-      if (!Decoded(res, [&] { request = datasnap::DecodeConnectRequest(req.body); })) return;
-      Guard(res, [&] {
-        Answer(res, 200,
-               datasnap::EncodeConnectAnswer(core.Connect(request.progId, request.classId, req.remote_addr)));
-      });
-    });
-    http->Post("/ds/v1/call", [this](const httplib::Request& req, httplib::Response& res) {
-      const auto token = TokenOf(req, res);
-      if (token.empty()) return;
-      datasnap::CallRequest request;
-      if (!Decoded(res, [&] { request = datasnap::DecodeCallRequest(req.body); })) return;
-      Guard(res, [&] {
-        const auto result = core.Call(token, request.method, request.args, req.remote_addr);
-        Answer(res, 200, datasnap::EncodeCallAnswer(result, request.args));
-      });
-    });
-    http->Post("/ds/v1/records", [this](const httplib::Request& req, httplib::Response& res) {
-      const auto token = TokenOf(req, res);
-      if (token.empty()) return;
-      datasnap::RecordsRequest request;
-      if (!Decoded(res, [&] { request = datasnap::DecodeRecordsRequest(req.body); })) return;
-      Guard(res, [&] {
-        SendRows(res, core.OpenRecords(token, request.provider, request.commandText, request.params));
-      });
-    });
-    http->Post("/ds/v1/disconnect", [this](const httplib::Request& req, httplib::Response& res) {
-      const auto token = TokenOf(req, res);
-      if (token.empty()) return;
-      Guard(res, [&] {
-        core.Disconnect(token);
-        Answer(res, 200, datasnap::EncodeEmptyObject());
-      });
-    });
-    http->Get("/ds/v1/health", [this](const httplib::Request&, httplib::Response& res) {
-      try {
-        core.CheckWritable();
-        Answer(res, 200,
-               datasnap::EncodeHealthAnswer({"ok", options.version, std::string(core.database().kind())}));
-      } catch (const std::exception& e) {
-        AnswerError(res, 503, e);
-      }
-    });
-    // Errors httplib answers itself (404, 413 ...) carry an error body too.
-    http->set_error_handler([](const httplib::Request&, httplib::Response& res) {
-      if (!res.body.empty()) return;
-      const std::string text = res.status == 413 ? "La petición pasa del tamaño admitido"
-                               : res.status == 404
-                                   ? "Ruta desconocida"
-                                   : "Petición rechazada (" + std::to_string(res.status) + ")";
-      res.set_content(datasnap::EncodeError("EOleException", rtl::FromUtf8(text)), kJson);
-    });
+  Response Handle(Request& req) {
+    if (req.method == "POST") {
+      if (req.path == "/ds/v1/connect") return Connect(req);
+      if (req.path == "/ds/v1/call") return Call(req);
+      if (req.path == "/ds/v1/records") return Records(req);
+      if (req.path == "/ds/v1/disconnect") return Disconnect(req);
+    } else if (req.method == "GET" && req.path == "/ds/v1/health") {
+      return Health();
+    }
+    return AnswerError(404, u"Ruta desconocida");
+  }
+
+  // Polls are small; a call or records request is decoded here only to see what it asks for.
+  static http::Lane LaneOf(const Request& req) {
+    if (req.path == "/ds/v1/health") return http::Lane::Poll;
+    if (req.body.size() > kLargestPoll) return http::Lane::General;
+    try {
+      if (req.path == "/ds/v1/call" && datasnap::DecodeCallRequest(req.body).method == u"Progreso")
+        return http::Lane::Poll;
+      if (req.path == "/ds/v1/records" && datasnap::DecodeRecordsRequest(req.body).provider == u"DtsPGnRgpro")
+        return http::Lane::Poll;
+    } catch (const std::exception&) {
+    }
+    return http::Lane::General;
+  }
+
+  http::Handlers Handlers() {
+    http::Handlers h;
+    h.screen = [this](const Request& head) -> std::optional<Response> {
+      if (auto refusal = http::ScreenHead(rules, head))
+        return AnswerError(refusal->status, rtl::FromUtf8(refusal->message));
+      return std::nullopt;
+    };
+    h.lane = LaneOf;
+    h.handle = [this](Request& req) { return Handle(req); };
+    h.refusal = [](int status, std::string_view message) { return AnswerError(status, rtl::FromUtf8(message)); };
+    return h;
   }
 };
 
@@ -195,53 +249,31 @@ std::size_t DefaultHttpThreads() noexcept {
 
 HttpService::HttpService(AppServerCore& core, HttpServiceOptions options)
     : impl_(std::make_unique<Impl>(core, std::move(options))) {
-  auto& o = impl_->options;
-  if (!o.tls_cert.empty() || !o.tls_key.empty()) {
-    auto tls = std::make_unique<httplib::SSLServer>(o.tls_cert.c_str(), o.tls_key.c_str());
-    if (!tls->is_valid()) throw std::runtime_error("no se pudieron leer el certificado o la clave TLS");
-    impl_->http = std::move(tls);
-  } else {
-    impl_->http = std::make_unique<httplib::Server>();
-  }
-  const std::size_t threads =
-      o.threads ? o.threads
-                : std::max<std::size_t>(32, 4 * std::max(1u, std::thread::hardware_concurrency()));
-  // httplib owns the queue it is given and deletes it when it stops.
-  impl_->http->new_task_queue = [threads] { return new httplib::ThreadPool(threads); };
-  // Answers go out at once: small request-answer exchanges must not wait on delayed ACKs.
-  impl_->http->set_tcp_nodelay(true);
-  impl_->http->set_payload_max_length(o.max_body);
-  impl_->http->set_keep_alive_timeout(o.keep_alive.count());
-  impl_->http->set_keep_alive_max_count(o.keep_alive_max_requests);
-  impl_->http->set_read_timeout(o.read_timeout.count(), 0);
-  impl_->http->set_write_timeout(o.write_timeout.count(), 0);
-  impl_->Routes();
-  if (o.port == 0) {
-    port_ = impl_->http->bind_to_any_port(o.host);
-    if (port_ <= 0) throw std::runtime_error("no se pudo escuchar en " + o.host);
-  } else {
-    if (!impl_->http->bind_to_port(o.host, o.port))
-      throw std::runtime_error("no se pudo escuchar en " + o.host + ":" + std::to_string(o.port));
-    port_ = o.port;
-  }
+  const auto& o = impl_->options;
+  http::ServerOptions server;
+  server.host = o.host;
+  server.port = o.port;
+  server.workers = o.threads ? o.threads : DefaultHttpThreads();
+  server.poll_workers = o.poll_threads;
+  server.max_body = o.max_body;
+  server.keep_alive = o.keep_alive;
+  server.keep_alive_max_requests = o.keep_alive_max_requests;
+  server.request_timeout = o.request_timeout;
+  server.write_timeout = o.write_timeout;
+  server.max_connections_per_client = o.max_connections_per_client;
+  server.tls_cert = o.tls_cert;
+  server.tls_key = o.tls_key;
+  impl_->http = std::make_unique<http::AsyncServer>(server, impl_->Handlers());
+  port_ = impl_->http->port();
+  impl_->rules.listen_port = port_;
 }
 
 HttpService::~HttpService() { Stop(); }
 
-void HttpService::Start() {
-  impl_->thread = std::thread([this] {
-    impl_->http->listen_after_bind();
-    impl_->finished = true;
-  });
-  // Stop only works on a running server, so Start returns once it runs (a brief wait).
-  while (!impl_->http->is_running() && !impl_->finished)
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-}
+void HttpService::Start() { impl_->http->Start(); }
 
 void HttpService::Stop() noexcept {
-  if (!impl_ || !impl_->http) return;
-  impl_->http->stop();
-  if (impl_->thread.joinable()) impl_->thread.join();
+  if (impl_ && impl_->http) impl_->http->Stop();
 }
 
 }  // namespace server

@@ -17,6 +17,7 @@
 #include "server/app_server_core.h"
 #include "server/database.h"
 #include "server/demo/demo_data.h"
+#include "server/http/async_server.h"
 #include "server/http_service.h"
 #include "server/server_options.h"
 
@@ -82,6 +83,7 @@ int Serve(const server::ServerOptions& options, const std::string& target) {
   const std::size_t threads = options.threads ? options.threads : server::DefaultHttpThreads();
   server::AppServerCore::Options core_options;
   core_options.log = LogLine;
+  core_options.sleeper = server::AnswerLaterSleeper();
   // Half the workers stay free for polls, logins and the other short calls.
   core_options.max_runs = static_cast<int>(std::max<std::size_t>(1, threads / 2));
   server::AppServerCore core(database, core_options);
@@ -91,6 +93,10 @@ int Serve(const server::ServerOptions& options, const std::string& target) {
   http.port = options.port;
   http.threads = threads;
   http.max_body = options.max_body;
+  http.request_timeout = std::chrono::seconds(options.request_timeout);
+  http.max_connections_per_client = options.max_client_connections;
+  http.allowed_hosts = options.allowed_hosts;
+  http.allowed_origins = options.allowed_origins;
   http.tls_cert = options.tls_cert;
   http.tls_key = options.tls_key;
   http.version = INSIGNIAS_VERSION;
@@ -126,6 +132,9 @@ int main(int argc, char** argv) {
     if (options.init) return Init(target);
     if (options.upgrade) return Upgrade(target);
     return Serve(options, target);
+  } catch (const server::http::AddressInUse& e) {
+    std::cerr << "insignias-server: " << e.what() << '\n';
+    return server::kExitAddressInUse;
   } catch (const std::exception& e) {
     std::cerr << "insignias-server: " << e.what() << '\n';
     return 1;

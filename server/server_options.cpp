@@ -59,6 +59,26 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv) {
   app.add_option("--threads", o.threads, "Hilos que atienden peticiones (por omisión max(32, 4 x núcleos))")
       ->check(CLI::PositiveNumber);
   app.add_option("--max-body", o.max_body, "Tamaño máximo de una petición, en bytes")->capture_default_str();
+  app.add_option("--request-timeout", o.request_timeout,
+                 "Segundos en que debe llegar una petición entera, cabecera y cuerpo")
+      ->check(CLI::PositiveNumber)
+      ->capture_default_str();
+  app.add_option("--max-client-connections", o.max_client_connections,
+                 "Conexiones abiertas a la vez desde una misma dirección (detrás de un balanceador, "
+                 "todas vienen de él)")
+      ->check(CLI::PositiveNumber)
+      ->capture_default_str();
+  app.add_option("--allowed-host", o.allowed_hosts,
+                 "Otro nombre NOMBRE[:PUERTO] con que los clientes llaman a este servidor (el del "
+                 "balanceador, el del certificado); se puede repetir")
+      ->take_all();
+  app.add_option("--allowed-origin", o.allowed_origins,
+                 "Origen ESQUEMA://HOST[:PUERTO] de una página web que puede llamar al servidor; se "
+                 "puede repetir (por omisión ninguno)")
+      ->take_all();
+  app.footer(
+      "Estado de salida: 0 al terminar bien, 1 ante un fallo, 2 con una línea de órdenes errónea, 3 si "
+      "el puerto ya está en uso.");
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {

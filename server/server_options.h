@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace server {
 
@@ -19,7 +20,14 @@ struct ServerOptions {
   bool insecure = false;
   std::size_t threads = 0;
   std::size_t max_body = std::size_t{8} << 20;
+  int request_timeout = 20;  // seconds for a request's whole head and body
+  std::size_t max_client_connections = 256;
+  std::vector<std::string> allowed_hosts;
+  std::vector<std::string> allowed_origins;
 };
+
+// Exit codes beyond 0 (done), 1 (failed) and 2 (a wrong command line).
+inline constexpr int kExitAddressInUse = 3;
 
 struct ParsedCommandLine {
   ServerOptions options;

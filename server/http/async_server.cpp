@@ -1,0 +1,487 @@
+#include "server/http/async_server.h"
+
+#include <boost/asio.hpp>
+#include <boost/asio/ssl.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/http.hpp>
+#include <boost/beast/ssl.hpp>
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdio>
+#include <map>
+#include <mutex>
+#include <thread>
+#include <unordered_map>
+#include <vector>
+
+#include "server/http/worker_pool.h"
+
+namespace server::http {
+namespace {
+
+namespace asio = boost::asio;
+namespace beast = boost::beast;
+namespace bhttp = beast::http;
+using tcp = asio::ip::tcp;
+using error_code = boost::system::error_code;
+
+// How long Stop lets answers under way go out before it closes their connections.
+constexpr auto kStopGrace = std::chrono::seconds(3);
+
+std::string Hex(std::size_t n) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%zx", n);
+  return text;
+}
+
+// The status line and headers, in the order and form cpp-httplib writes them.
+std::string Head(const Response& r, bool keep_alive, const ServerOptions& o) {
+  const auto reason = bhttp::obsolete_reason(static_cast<bhttp::status>(r.status));
+  std::string head = "HTTP/1.1 " + std::to_string(r.status) + " " + std::string(reason.data(), reason.size()) + "\r\n";
+  if (!keep_alive) head += "Connection: close\r\n";
+  if (!r.pieces) head += "Content-Length: " + std::to_string(r.body.size()) + "\r\n";
+  if (!r.content_type.empty()) head += "Content-Type: " + r.content_type + "\r\n";
+  if (keep_alive)
+    head += "Keep-Alive: timeout=" + std::to_string(o.keep_alive.count()) +
+            ", max=" + std::to_string(o.keep_alive_max_requests) + "\r\n";
+  if (r.pieces) head += "Transfer-Encoding: chunked\r\n";
+  head += "\r\n";
+  return head;
+}
+
+bool IsTimeoutOrGone(const error_code& ec) {
+  return ec == beast::error::timeout || ec == bhttp::error::end_of_stream || ec == asio::error::eof ||
+         ec == asio::error::operation_aborted || ec == asio::error::connection_reset ||
+         ec == asio::error::broken_pipe || ec == asio::ssl::error::stream_truncated;
+}
+
+}  // namespace
+
+class SessionBase;
+
+struct AsyncServer::Impl {
+  ServerOptions options;
+  Handlers handlers;
+  // Declared before the I/O context, so sessions the context still holds when it goes can
+  // give their place back.
+  std::mutex mutex;
+  std::map<std::string, std::size_t> per_client;
+  std::unordered_map<SessionBase*, std::weak_ptr<SessionBase>> sessions;
+  std::atomic<bool> stopping{false};
+  bool stopped = false;
+  WorkerPool general;
+  WorkerPool polls;
+  std::optional<asio::ssl::context> tls;
+  asio::io_context io;
+  tcp::acceptor acceptor;
+  std::optional<asio::executor_work_guard<asio::io_context::executor_type>> work;
+  std::vector<std::thread> io_threads;
+  std::mutex ended_mutex;
+  std::condition_variable ended;
+  std::size_t running_io = 0;
+  int port = 0;
+
+  Impl(ServerOptions o, Handlers h)
+      : options(std::move(o)),
+        handlers(std::move(h)),
+        general(std::max<std::size_t>(1, options.workers)),
+        polls(std::max<std::size_t>(1, options.poll_workers)),
+        io(static_cast<int>(std::max<std::size_t>(1, options.io_threads))),
+        acceptor(asio::make_strand(io)) {}
+
+  WorkerPool& PoolOf(Lane lane) { return lane == Lane::Poll ? polls : general; }
+
+  // Counts a new connection from `client`; false when it is one too many.
+  bool Admit(const std::string& client) {
+    std::lock_guard lock(mutex);
+    if (sessions.size() >= options.max_connections) return false;
+    auto& count = per_client[client];
+    if (count >= options.max_connections_per_client) {
+      if (count == 0) per_client.erase(client);
+      return false;
+    }
+    ++count;
+    return true;
+  }
+  void Enter(SessionBase* session, std::weak_ptr<SessionBase> weak) {
+    std::lock_guard lock(mutex);
+    sessions.emplace(session, std::move(weak));
+  }
+  void Leave(SessionBase* session, const std::string& client) {
+    std::lock_guard lock(mutex);
+    sessions.erase(session);
+    const auto found = per_client.find(client);
+    if (found != per_client.end() && --found->second == 0) per_client.erase(found);
+  }
+
+  void Accept();
+  void Refuse(tcp::socket socket, int status, std::string_view message);
+};
+
+class SessionBase : public std::enable_shared_from_this<SessionBase> {
+ public:
+  virtual ~SessionBase() = default;
+  // From any thread: closes the connection now if it waits for a request, else once its
+  // answer is out.
+  virtual void CloseWhenIdle() = 0;
+};
+
+namespace {
+
+template <typename Stream>
+class Session final : public SessionBase {
+ public:
+  using Impl = AsyncServer::Impl;
+
+  Session(Impl& server, Stream stream, std::string client)
+      : server_(server), stream_(std::move(stream)), timer_(stream_.get_executor()), client_(std::move(client)) {}
+  ~Session() override { server_.Leave(this, client_); }
+
+  void Begin() {
+    server_.Enter(this, weak_from_this());
+    Lowest().expires_after(server_.options.request_timeout);
+    if constexpr (kTls) {
+      stream_.async_handshake(asio::ssl::stream_base::server,
+                              [self = Self()](const error_code& ec) {
+                                if (ec) return self->Close();
+                                self->ReadHead();
+                              });
+    } else {
+      ReadHead();
+    }
+  }
+
+  void CloseWhenIdle() override {
+    asio::post(stream_.get_executor(), [self = Self()] {
+      self->closing_ = true;
+      if (self->waiting_) self->Close();
+    });
+  }
+
+ private:
+  static constexpr bool kTls = !std::is_same_v<Stream, beast::tcp_stream>;
+
+  std::shared_ptr<Session> Self() { return std::static_pointer_cast<Session>(shared_from_this()); }
+  beast::tcp_stream& Lowest() { return beast::get_lowest_layer(stream_); }
+
+  // A kept-alive connection waits keep_alive for the next request to begin, then the
+  // request's deadline runs from its first byte.
+  void WaitForNext() {
+    if (closing_) return Close();
+    if (buffer_.size() > 0) {
+      Lowest().expires_after(server_.options.request_timeout);
+      return ReadHead();
+    }
+    waiting_ = true;
+    Lowest().expires_after(server_.options.keep_alive);
+    stream_.async_read_some(buffer_.prepare(4096), [self = Self()](const error_code& ec, std::size_t n) {
+      self->waiting_ = false;
+      if (ec) return self->Close();
+      self->buffer_.commit(n);
+      self->Lowest().expires_after(self->server_.options.request_timeout);
+      self->ReadHead();
+    });
+  }
+
+  void ReadHead() {
+    parser_.emplace();
+    parser_->header_limit(static_cast<std::uint32_t>(server_.options.max_head));
+    parser_->body_limit(server_.options.max_body);
+    bhttp::async_read_header(stream_, buffer_, *parser_, [self = Self()](const error_code& ec, std::size_t) {
+      self->HeadRead(ec);
+    });
+  }
+
+  // Refusals the server makes itself, for a request whose body stays unread.
+  bool ReadFailed(const error_code& ec) {
+    if (!ec) return false;
+    if (ec == bhttp::error::body_limit)
+      Refuse(413, "La petición pasa del tamaño admitido: envíe un cuerpo más pequeño");
+    else if (IsTimeoutOrGone(ec) || ec.category() != bhttp::make_error_code(bhttp::error::body_limit).category())
+      Close();
+    else
+      Refuse(400, "Petición HTTP mal formada (" + ec.message() + ")");
+    return true;
+  }
+
+  void HeadRead(const error_code& ec) {
+    if (ReadFailed(ec)) return;
+    const auto& head = parser_->get();
+    request_ = Request{};
+    request_.method = std::string(head.method_string());
+    const std::string_view target(head.target().data(), head.target().size());
+    request_.path = std::string(target.substr(0, target.find('?')));
+    for (const auto& field : head)
+      request_.headers.emplace_back(std::string(field.name_string()), std::string(field.value()));
+    request_.remote_address = client_;
+    const auto coding = request_.Header("Content-Encoding");
+    if (!coding.empty() && coding != "identity")
+      return Refuse(415, "El servidor no admite cuerpos comprimidos (Content-Encoding " + std::string(coding) +
+                             "): envíe el cuerpo sin comprimir");
+    if (server_.handlers.screen) {
+      if (auto refusal = server_.handlers.screen(request_)) {
+        linger_ = true;
+        return Send(std::move(*refusal), /*keep=*/false);
+      }
+    }
+    bhttp::async_read(stream_, buffer_, *parser_, [self = Self()](const error_code& e, std::size_t) {
+      self->BodyRead(e);
+    });
+  }
+
+  void BodyRead(const error_code& ec) {
+    if (ReadFailed(ec)) return;
+    Lowest().expires_never();
+    request_.body = std::move(parser_->get().body());
+    const bool keep = parser_->get().keep_alive() && ++served_ < server_.options.keep_alive_max_requests &&
+                      !server_.stopping;
+    parser_.reset();
+    lane_ = server_.handlers.lane ? server_.handlers.lane(request_) : Lane::General;
+    server_.PoolOf(lane_).Post([self = Self(), keep] {
+      Response response;
+      try {
+        response = self->server_.handlers.handle(self->request_);
+      } catch (...) {
+        response = self->server_.handlers.refusal(500, "Error interno del servidor de aplicaciones");
+      }
+      self->request_ = Request{};
+      asio::post(self->stream_.get_executor(),
+                 [self, keep, r = std::move(response)]() mutable { self->Send(std::move(r), keep); });
+    });
+  }
+
+  void Refuse(int status, const std::string& message) {
+    linger_ = true;
+    Send(server_.handlers.refusal(status, message), false);
+  }
+
+  // After a refusal whose body stays unread: the client may still be sending it, and closing
+  // on unread bytes would reset the connection before it reads the refusal. What it sends is
+  // read into a small buffer and dropped until it stops or the deadline comes.
+  void Linger() {
+    error_code ignored;
+    Lowest().socket().shutdown(tcp::socket::shutdown_send, ignored);
+    Lowest().expires_after(server_.options.request_timeout);
+    Drain();
+  }
+  void Drain() {
+    buffer_.clear();
+    stream_.async_read_some(buffer_.prepare(16384), [self = Self()](const error_code& ec, std::size_t) {
+      if (ec) return self->Close();
+      self->Drain();
+    });
+  }
+
+  void Send(Response response, bool keep) {
+    keep_ = keep && !closing_;
+    if (response.answer_after.count() > 0) {
+      const auto delay = response.answer_after;
+      response.answer_after = {};
+      timer_.expires_after(delay);
+      timer_.async_wait([self = Self(), r = std::move(response), keep](const error_code&) mutable {
+        self->Send(std::move(r), keep);
+      });
+      return;
+    }
+    out_ = Head(response, keep_, server_.options);
+    if (response.pieces) {
+      pieces_ = std::move(response.pieces);
+      return NextPiece();
+    }
+    out_ += response.body;
+    Write(/*last=*/true);
+  }
+
+  // The next piece is written on a worker of the request's lane, the socket is written here.
+  void NextPiece() {
+    server_.PoolOf(lane_).Post([self = Self()] {
+      std::string piece;
+      bool more = false, cut = false;
+      try {
+        more = self->pieces_(piece);
+      } catch (...) {
+        cut = true;
+      }
+      asio::post(self->stream_.get_executor(), [self, piece = std::move(piece), more, cut] {
+        if (cut) return self->Close();
+        if (!piece.empty()) self->out_ += Hex(piece.size()) + "\r\n" + piece + "\r\n";
+        if (!more) {
+          self->out_ += "0\r\n\r\n";
+          self->pieces_ = nullptr;
+        }
+        self->Write(!more);
+      });
+    });
+  }
+
+  void Write(bool last) {
+    Lowest().expires_after(server_.options.write_timeout);
+    asio::async_write(stream_, asio::buffer(out_), [self = Self(), last](const error_code& ec, std::size_t) {
+      self->out_.clear();
+      if (ec) return self->Close();
+      if (!last) return self->NextPiece();
+      if (self->keep_) return self->WaitForNext();
+      if (self->linger_) return self->Linger();
+      self->Close();
+    });
+  }
+
+  void Close() {
+    pieces_ = nullptr;  // lets go of what the answer held (a statement, its connection)
+    timer_.cancel();
+    error_code ignored;
+    Lowest().socket().shutdown(tcp::socket::shutdown_both, ignored);
+    Lowest().close();
+  }
+
+  Impl& server_;
+  Stream stream_;
+  asio::steady_timer timer_;
+  std::string client_;
+  beast::flat_buffer buffer_;
+  std::optional<bhttp::request_parser<bhttp::string_body>> parser_;
+  Request request_;
+  Lane lane_ = Lane::General;
+  PieceWriter pieces_;
+  std::string out_;
+  std::size_t served_ = 0;
+  bool keep_ = false;
+  bool waiting_ = false;
+  bool closing_ = false;
+  bool linger_ = false;
+};
+
+}  // namespace
+
+void AsyncServer::Impl::Refuse(tcp::socket socket, int status, std::string_view message) {
+  // Written at once into an empty send buffer; the client may not read it, which is no loss.
+  const Response response = handlers.refusal(status, message);
+  const std::string bytes = Head(response, false, options) + response.body;
+  error_code ignored;
+  socket.non_blocking(true, ignored);
+  socket.write_some(asio::buffer(bytes), ignored);
+  socket.shutdown(tcp::socket::shutdown_both, ignored);
+  socket.close(ignored);
+}
+
+void AsyncServer::Impl::Accept() {
+  acceptor.async_accept(asio::make_strand(io), [this](const error_code& ec, tcp::socket socket) {
+    if (ec == asio::error::operation_aborted || !acceptor.is_open()) return;
+    if (!ec) {
+      error_code peer_error;
+      const auto peer = socket.remote_endpoint(peer_error);
+      const std::string client = peer_error ? std::string() : peer.address().to_string();
+      if (stopping || peer_error) {
+        socket.close(peer_error);
+      } else if (!Admit(client)) {
+        if (tls) socket.close(peer_error);
+        else Refuse(std::move(socket), 503, "Demasiadas conexiones abiertas desde esta dirección: cierre alguna y vuelva a intentarlo");
+      } else {
+        socket.set_option(tcp::no_delay(true), peer_error);
+        if (tls) {
+          auto session = std::make_shared<Session<beast::ssl_stream<beast::tcp_stream>>>(
+              *this, beast::ssl_stream<beast::tcp_stream>(beast::tcp_stream(std::move(socket)), *tls), client);
+          session->Begin();
+        } else {
+          auto session = std::make_shared<Session<beast::tcp_stream>>(*this, beast::tcp_stream(std::move(socket)), client);
+          session->Begin();
+        }
+      }
+    }
+    Accept();
+  });
+}
+
+AsyncServer::AsyncServer(ServerOptions options, Handlers handlers)
+    : impl_(std::make_unique<Impl>(std::move(options), std::move(handlers))) {
+  auto& o = impl_->options;
+  if (!o.tls_cert.empty() || !o.tls_key.empty()) {
+    impl_->tls.emplace(asio::ssl::context::tls_server);
+    error_code ec;
+    impl_->tls->set_options(asio::ssl::context::default_workarounds | asio::ssl::context::no_sslv2 |
+                            asio::ssl::context::no_sslv3 | asio::ssl::context::no_tlsv1 |
+                            asio::ssl::context::no_tlsv1_1);
+    impl_->tls->use_certificate_chain_file(o.tls_cert, ec);
+    if (!ec) impl_->tls->use_private_key_file(o.tls_key, asio::ssl::context::pem, ec);
+    if (ec) throw std::runtime_error("no se pudieron leer el certificado o la clave TLS (" + ec.message() + ")");
+  }
+  error_code ec;
+  const auto address = asio::ip::make_address(o.host == "localhost" ? "127.0.0.1" : o.host, ec);
+  if (ec) throw std::runtime_error("la dirección " + o.host + " no es una dirección IP válida");
+  const tcp::endpoint endpoint(address, static_cast<unsigned short>(o.port));
+  auto& acceptor = impl_->acceptor;
+  acceptor.open(endpoint.protocol(), ec);
+  // SO_REUSEADDR only: a restart may bind beside connections in TIME_WAIT, but a second
+  // server never binds beside a listening one (no SO_REUSEPORT).
+  if (!ec) acceptor.set_option(tcp::acceptor::reuse_address(true), ec);
+  if (!ec) acceptor.bind(endpoint, ec);
+  if (ec == asio::error::address_in_use)
+    throw AddressInUse("el puerto " + std::to_string(o.port) + " de " + o.host +
+                       " ya está en uso (¿otro servidor escucha en él?): detenga ese programa o elija otro puerto");
+  if (!ec) acceptor.listen(asio::socket_base::max_listen_connections, ec);
+  if (ec) throw std::runtime_error("no se pudo escuchar en " + o.host + ":" + std::to_string(o.port) + " (" + ec.message() + ")");
+  impl_->port = acceptor.local_endpoint().port();
+}
+
+AsyncServer::~AsyncServer() { Stop(); }
+
+int AsyncServer::port() const noexcept { return impl_->port; }
+
+void AsyncServer::Start() {
+  auto& impl = *impl_;
+  impl.work.emplace(impl.io.get_executor());
+  asio::post(impl.acceptor.get_executor(), [&impl] { impl.Accept(); });
+  const std::size_t threads = std::max<std::size_t>(1, impl.options.io_threads);
+  impl.running_io = threads;
+  for (std::size_t i = 0; i < threads; ++i)
+    impl.io_threads.emplace_back([&impl] {
+      for (;;) {
+        try {
+          impl.io.run();
+          break;
+        } catch (...) {
+          // a handler's failure must not end the thread that serves every connection
+        }
+      }
+      std::lock_guard lock(impl.ended_mutex);
+      --impl.running_io;
+      impl.ended.notify_all();
+    });
+}
+
+void AsyncServer::Stop() noexcept {
+  if (!impl_) return;
+  auto& impl = *impl_;
+  {
+    std::lock_guard lock(impl.mutex);
+    if (impl.stopped) return;
+    impl.stopped = true;
+  }
+  impl.stopping = true;
+  asio::post(impl.acceptor.get_executor(), [&impl] {
+    error_code ignored;
+    impl.acceptor.close(ignored);
+  });
+  // Requests under way finish; their answers go out on the I/O threads.
+  impl.general.Stop();
+  impl.polls.Stop();
+  std::vector<std::shared_ptr<SessionBase>> open;
+  {
+    std::lock_guard lock(impl.mutex);
+    for (auto& [raw, weak] : impl.sessions)
+      if (auto session = weak.lock()) open.push_back(std::move(session));
+  }
+  for (auto& session : open) session->CloseWhenIdle();
+  open.clear();
+  impl.work.reset();
+  {
+    std::unique_lock lock(impl.ended_mutex);
+    impl.ended.wait_for(lock, kStopGrace, [&impl] { return impl.running_io == 0; });
+  }
+  impl.io.stop();
+  for (auto& thread : impl.io_threads)
+    if (thread.joinable()) thread.join();
+}
+
+}  // namespace server::http
