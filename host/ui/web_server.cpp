@@ -2,6 +2,8 @@
 
 #include <httplib.h>
 
+#include <sys/socket.h>
+
 #include <chrono>
 #include <fstream>
 #include <sstream>
@@ -23,6 +25,28 @@ constexpr std::size_t kThreads = 16;
 void Refuse(httplib::Response& res, int status, const std::string& why) {
   res.status = status;
   res.set_content(why + "\n", "text/plain; charset=utf-8");
+}
+
+// httplib bounds only Content-Length bodies and inflates compressed ones: the page sends
+// neither a chunked nor an encoded body, so both are refused before any of it is read.
+bool UnboundedBody(const httplib::Request& req, httplib::Response& res) {
+  const std::string coding = req.get_header_value("Content-Encoding");
+  if (!coding.empty() && coding != "identity") {
+    Refuse(res, 415, "Cuerpo comprimido no admitido: envíelo sin Content-Encoding");
+    return true;
+  }
+  if (req.has_header("Transfer-Encoding")) {
+    Refuse(res, 411, "Se espera un cuerpo con Content-Length");
+    return true;
+  }
+  return false;
+}
+
+// SO_REUSEADDR only: httplib's default also sets SO_REUSEPORT, with which a second program
+// binds the same port and the two split the page's requests.
+void ReuseAddressOnly(int socket) {
+  int yes = 1;
+  setsockopt(socket, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
 }
 
 json BodyOf(const httplib::Request& req) {
@@ -52,6 +76,7 @@ WebServer::~WebServer() {
 int WebServer::Start(int port) {
   http_->new_task_queue = [] { return new httplib::ThreadPool(kThreads); };
   http_->set_payload_max_length(64 * 1024);
+  http_->set_socket_options(ReuseAddressOnly);
   http_->set_read_timeout(std::chrono::seconds(10));
   http_->set_write_timeout(std::chrono::seconds(10));
   Route();
@@ -60,7 +85,10 @@ int WebServer::Start(int port) {
     if (port_ < 0) throw std::runtime_error("no se pudo abrir un puerto en 127.0.0.1");
   } else {
     if (!http_->bind_to_port("127.0.0.1", port))
-      throw std::runtime_error("no se pudo abrir el puerto " + std::to_string(port) + " en 127.0.0.1");
+      throw std::runtime_error(
+          "no se pudo abrir el puerto " + std::to_string(port) +
+          " en 127.0.0.1: está en uso (¿otro insignias ui?); elija otro con --port o cierre "
+          "el programa que lo ocupa");
     port_ = port;
   }
   thread_ = std::thread([this] { http_->listen_after_bind(); });
@@ -82,6 +110,7 @@ void WebServer::Route() {
       Refuse(res, 403, "Prohibido: falta el token de acceso o no es el correcto");
       return httplib::Server::HandlerResponse::Handled;
     }
+    if (UnboundedBody(req, res)) return httplib::Server::HandlerResponse::Handled;
     return httplib::Server::HandlerResponse::Unhandled;
   });
 
@@ -131,7 +160,14 @@ void WebServer::Route() {
       Refuse(res, 400, error.what());
     }
   });
-  http_->Post("/api/close", [this](const httplib::Request&, httplib::Response& res) {
+  // JSON like the other actions: a page of another local port may post a form here (its
+  // cookie comes along, ports make no other site), but not JSON without asking first.
+  http_->Post("/api/close", [this](const httplib::Request& req, httplib::Response& res) {
+    try {
+      if (!BodyOf(req).is_object()) throw std::invalid_argument("se espera un objeto JSON");
+    } catch (const std::exception& error) {
+      return Refuse(res, 400, error.what());
+    }
     close_();
     res.status = 204;
   });
