@@ -25,7 +25,9 @@ Response Answer(int status, std::string body) {
   return res;
 }
 
-Response AnswerError(int status, const std::exception& error) { return Answer(status, datasnap::EncodeError(error)); }
+Response AnswerError(int status, const std::exception& error) {
+  return Answer(status, datasnap::EncodeError(error));
+}
 
 Response AnswerError(int status, std::u16string_view message) {
   return Answer(status, datasnap::EncodeError("EOleException", message));
@@ -167,7 +169,8 @@ struct HttpService::Impl {
                    [&](datasnap::CallRequest& request) {
                      return Guard([&] {
                        return OwingDelays([&] {
-                         const auto result = core.Call(token, request.method, request.args, req.remote_address);
+                         const auto result =
+                             core.Call(token, request.method, request.args, req.remote_address);
                          return Answer(200, datasnap::EncodeCallAnswer(result, request.args));
                        });
                      });
@@ -177,12 +180,13 @@ struct HttpService::Impl {
   Response Records(const Request& req) {
     const std::string token(req.Header("X-Connection"));
     if (!IsToken(token)) return MissingToken();
-    return Decoded([&] { return datasnap::DecodeRecordsRequest(req.body); },
-                   [&](const datasnap::RecordsRequest& request) {
-                     return Guard([&] {
-                       return SendRows(core.OpenRecords(token, request.provider, request.commandText, request.params));
-                     });
-                   });
+    return Decoded(
+        [&] { return datasnap::DecodeRecordsRequest(req.body); },
+        [&](const datasnap::RecordsRequest& request) {
+          return Guard([&] {
+            return SendRows(core.OpenRecords(token, request.provider, request.commandText, request.params));
+          });
+        });
   }
 
   Response Disconnect(const Request& req) {
@@ -197,7 +201,8 @@ struct HttpService::Impl {
   Response Health() {
     try {
       core.CheckWritable();
-      return Answer(200, datasnap::EncodeHealthAnswer({"ok", options.version, std::string(core.database().kind())}));
+      return Answer(
+          200, datasnap::EncodeHealthAnswer({"ok", options.version, std::string(core.database().kind())}));
     } catch (const std::exception& e) {
       return AnswerError(503, e);
     }
@@ -238,7 +243,9 @@ struct HttpService::Impl {
     };
     h.lane = LaneOf;
     h.handle = [this](Request& req) { return Handle(req); };
-    h.refusal = [](int status, std::string_view message) { return AnswerError(status, rtl::FromUtf8(message)); };
+    h.refusal = [](int status, std::string_view message) {
+      return AnswerError(status, rtl::FromUtf8(message));
+    };
     return h;
   }
 };

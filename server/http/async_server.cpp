@@ -28,6 +28,8 @@ using error_code = boost::system::error_code;
 
 // How long Stop lets answers under way go out before it closes their connections.
 constexpr auto kStopGrace = std::chrono::seconds(3);
+// A refused client that sends nothing for this long is done sending.
+constexpr auto kLingerQuiet = std::chrono::seconds(1);
 
 std::string Hex(std::size_t n) {
   char text[32];
@@ -38,7 +40,8 @@ std::string Hex(std::size_t n) {
 // The status line and headers, in the order and form cpp-httplib writes them.
 std::string Head(const Response& r, bool keep_alive, const ServerOptions& o) {
   const auto reason = bhttp::obsolete_reason(static_cast<bhttp::status>(r.status));
-  std::string head = "HTTP/1.1 " + std::to_string(r.status) + " " + std::string(reason.data(), reason.size()) + "\r\n";
+  std::string head =
+      "HTTP/1.1 " + std::to_string(r.status) + " " + std::string(reason.data(), reason.size()) + "\r\n";
   if (!keep_alive) head += "Connection: close\r\n";
   if (!r.pieces) head += "Content-Length: " + std::to_string(r.body.size()) + "\r\n";
   if (!r.content_type.empty()) head += "Content-Type: " + r.content_type + "\r\n";
@@ -135,18 +138,20 @@ class Session final : public SessionBase {
   using Impl = AsyncServer::Impl;
 
   Session(Impl& server, Stream stream, std::string client)
-      : server_(server), stream_(std::move(stream)), timer_(stream_.get_executor()), client_(std::move(client)) {}
+      : server_(server),
+        stream_(std::move(stream)),
+        timer_(stream_.get_executor()),
+        client_(std::move(client)) {}
   ~Session() override { server_.Leave(this, client_); }
 
   void Begin() {
     server_.Enter(this, weak_from_this());
     Lowest().expires_after(server_.options.request_timeout);
     if constexpr (kTls) {
-      stream_.async_handshake(asio::ssl::stream_base::server,
-                              [self = Self()](const error_code& ec) {
-                                if (ec) return self->Close();
-                                self->ReadHead();
-                              });
+      stream_.async_handshake(asio::ssl::stream_base::server, [self = Self()](const error_code& ec) {
+        if (ec) return self->Close();
+        self->ReadHead();
+      });
     } else {
       ReadHead();
     }
@@ -188,9 +193,8 @@ class Session final : public SessionBase {
     parser_.emplace();
     parser_->header_limit(static_cast<std::uint32_t>(server_.options.max_head));
     parser_->body_limit(server_.options.max_body);
-    bhttp::async_read_header(stream_, buffer_, *parser_, [self = Self()](const error_code& ec, std::size_t) {
-      self->HeadRead(ec);
-    });
+    bhttp::async_read_header(stream_, buffer_, *parser_,
+                             [self = Self()](const error_code& ec, std::size_t) { self->HeadRead(ec); });
   }
 
   // Refusals the server makes itself, for a request whose body stays unread.
@@ -198,7 +202,8 @@ class Session final : public SessionBase {
     if (!ec) return false;
     if (ec == bhttp::error::body_limit)
       Refuse(413, "La petición pasa del tamaño admitido: envíe un cuerpo más pequeño");
-    else if (IsTimeoutOrGone(ec) || ec.category() != bhttp::make_error_code(bhttp::error::body_limit).category())
+    else if (IsTimeoutOrGone(ec) ||
+             ec.category() != bhttp::make_error_code(bhttp::error::body_limit).category())
       Close();
     else
       Refuse(400, "Petición HTTP mal formada (" + ec.message() + ")");
@@ -217,17 +222,16 @@ class Session final : public SessionBase {
     request_.remote_address = client_;
     const auto coding = request_.Header("Content-Encoding");
     if (!coding.empty() && coding != "identity")
-      return Refuse(415, "El servidor no admite cuerpos comprimidos (Content-Encoding " + std::string(coding) +
-                             "): envíe el cuerpo sin comprimir");
+      return Refuse(415, "El servidor no admite cuerpos comprimidos (Content-Encoding " +
+                             std::string(coding) + "): envíe el cuerpo sin comprimir");
     if (server_.handlers.screen) {
       if (auto refusal = server_.handlers.screen(request_)) {
         linger_ = true;
         return Send(std::move(*refusal), /*keep=*/false);
       }
     }
-    bhttp::async_read(stream_, buffer_, *parser_, [self = Self()](const error_code& e, std::size_t) {
-      self->BodyRead(e);
-    });
+    bhttp::async_read(stream_, buffer_, *parser_,
+                      [self = Self()](const error_code& e, std::size_t) { self->BodyRead(e); });
   }
 
   void BodyRead(const error_code& ec) {
@@ -262,11 +266,14 @@ class Session final : public SessionBase {
   void Linger() {
     error_code ignored;
     Lowest().socket().shutdown(tcp::socket::shutdown_send, ignored);
-    Lowest().expires_after(server_.options.request_timeout);
+    linger_until_ = std::chrono::steady_clock::now() + server_.options.request_timeout;
     Drain();
   }
   void Drain() {
     buffer_.clear();
+    const auto left = linger_until_ - std::chrono::steady_clock::now();
+    if (left <= std::chrono::steady_clock::duration::zero()) return Close();
+    Lowest().expires_after(std::min<std::chrono::steady_clock::duration>(kLingerQuiet, left));
     stream_.async_read_some(buffer_.prepare(16384), [self = Self()](const error_code& ec, std::size_t) {
       if (ec) return self->Close();
       self->Drain();
@@ -350,6 +357,7 @@ class Session final : public SessionBase {
   bool waiting_ = false;
   bool closing_ = false;
   bool linger_ = false;
+  std::chrono::steady_clock::time_point linger_until_;
 };
 
 }  // namespace
@@ -375,16 +383,21 @@ void AsyncServer::Impl::Accept() {
       if (stopping || peer_error) {
         socket.close(peer_error);
       } else if (!Admit(client)) {
-        if (tls) socket.close(peer_error);
-        else Refuse(std::move(socket), 503, "Demasiadas conexiones abiertas desde esta dirección: cierre alguna y vuelva a intentarlo");
+        if (tls)
+          socket.close(peer_error);
+        else
+          Refuse(std::move(socket), 503,
+                 "Demasiadas conexiones abiertas desde esta dirección: cierre alguna y vuelva a intentarlo");
       } else {
         socket.set_option(tcp::no_delay(true), peer_error);
         if (tls) {
           auto session = std::make_shared<Session<beast::ssl_stream<beast::tcp_stream>>>(
-              *this, beast::ssl_stream<beast::tcp_stream>(beast::tcp_stream(std::move(socket)), *tls), client);
+              *this, beast::ssl_stream<beast::tcp_stream>(beast::tcp_stream(std::move(socket)), *tls),
+              client);
           session->Begin();
         } else {
-          auto session = std::make_shared<Session<beast::tcp_stream>>(*this, beast::tcp_stream(std::move(socket)), client);
+          auto session = std::make_shared<Session<beast::tcp_stream>>(
+              *this, beast::tcp_stream(std::move(socket)), client);
           session->Begin();
         }
       }
@@ -404,7 +417,8 @@ AsyncServer::AsyncServer(ServerOptions options, Handlers handlers)
                             asio::ssl::context::no_tlsv1_1);
     impl_->tls->use_certificate_chain_file(o.tls_cert, ec);
     if (!ec) impl_->tls->use_private_key_file(o.tls_key, asio::ssl::context::pem, ec);
-    if (ec) throw std::runtime_error("no se pudieron leer el certificado o la clave TLS (" + ec.message() + ")");
+    if (ec)
+      throw std::runtime_error("no se pudieron leer el certificado o la clave TLS (" + ec.message() + ")");
   }
   error_code ec;
   const auto address = asio::ip::make_address(o.host == "localhost" ? "127.0.0.1" : o.host, ec);
@@ -417,10 +431,13 @@ AsyncServer::AsyncServer(ServerOptions options, Handlers handlers)
   if (!ec) acceptor.set_option(tcp::acceptor::reuse_address(true), ec);
   if (!ec) acceptor.bind(endpoint, ec);
   if (ec == asio::error::address_in_use)
-    throw AddressInUse("el puerto " + std::to_string(o.port) + " de " + o.host +
-                       " ya está en uso (¿otro servidor escucha en él?): detenga ese programa o elija otro puerto");
+    throw AddressInUse(
+        "el puerto " + std::to_string(o.port) + " de " + o.host +
+        " ya está en uso (¿otro servidor escucha en él?): detenga ese programa o elija otro puerto");
   if (!ec) acceptor.listen(asio::socket_base::max_listen_connections, ec);
-  if (ec) throw std::runtime_error("no se pudo escuchar en " + o.host + ":" + std::to_string(o.port) + " (" + ec.message() + ")");
+  if (ec)
+    throw std::runtime_error("no se pudo escuchar en " + o.host + ":" + std::to_string(o.port) + " (" +
+                             ec.message() + ")");
   impl_->port = acceptor.local_endpoint().port();
 }
 

@@ -21,7 +21,8 @@ std::string_view Request::Header(std::string_view name) const noexcept {
 }
 
 bool Request::HasHeader(std::string_view name) const noexcept {
-  return std::any_of(headers.begin(), headers.end(), [&](const auto& h) { return SameLetters(h.first, name); });
+  return std::any_of(headers.begin(), headers.end(),
+                     [&](const auto& h) { return SameLetters(h.first, name); });
 }
 
 }  // namespace server::http

@@ -44,7 +44,8 @@ std::optional<HostPort> SplitHost(std::string_view text) {
   if (!rest.empty()) {
     if (rest.front() != ':' || rest.size() < 2 || rest.size() > 6) return std::nullopt;
     rest.remove_prefix(1);
-    if (!std::all_of(rest.begin(), rest.end(), [](char c) { return c >= '0' && c <= '9'; })) return std::nullopt;
+    if (!std::all_of(rest.begin(), rest.end(), [](char c) { return c >= '0' && c <= '9'; }))
+      return std::nullopt;
     split.port = std::stoi(std::string(rest));
   }
   return split;
@@ -73,7 +74,8 @@ bool IsAllowedHost(const ScreenRules& rules, std::string_view host_header) {
   if (port != rules.listen_port) return false;
   const std::string listen = Lower(rules.listen_host);
   if (host->name == listen) return true;
-  if (IsLoopbackName(listen)) return IsLoopbackName(host->name) && (host->name == "localhost" || IsIpAddress(host->name));
+  if (IsLoopbackName(listen))
+    return IsLoopbackName(host->name) && (host->name == "localhost" || IsIpAddress(host->name));
   if (listen == "0.0.0.0" || listen == "::") return IsIpAddress(host->name);
   return false;
 }

@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <map>
 #include <mutex>
@@ -146,7 +147,9 @@ ServerProcess::ServerProcess(std::vector<std::string> args, const std::string& l
 
 std::unique_ptr<ServerProcess> ServerProcess::Serving(const std::string& target, const std::string& log,
                                                       std::vector<std::string> extra_args) {
-  std::vector<std::string> args{"--listen", "127.0.0.1:0", "--database", target, "--threads", "16"};
+  std::vector<std::string> args{"--listen", "127.0.0.1:0", "--database", target};
+  if (std::find(extra_args.begin(), extra_args.end(), "--threads") == extra_args.end())
+    args.insert(args.end(), {"--threads", "16"});
   args.insert(args.end(), extra_args.begin(), extra_args.end());
   auto process = std::make_unique<ServerProcess>(std::move(args), log);
   // The program prints one line once it listens: "... listening on 127.0.0.1:<port> ...".

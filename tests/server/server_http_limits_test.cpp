@@ -1,0 +1,283 @@
+// insignias-server against clients that would take it down or misuse it from a browser: heads
+// it must refuse before reading a body, bodies it cannot let in whole, slow and idle
+// connections, many connections from one address, and a second server on its port.
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <httplib.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/datasnap/json_codec.h"
+#include "platform/ole/variant.h"
+#include "platform/rtl/utf.h"
+#include "server/class_ids.h"
+#include "server_fixture.h"
+
+namespace server_test {
+namespace {
+
+using namespace std::chrono_literals;
+using ole::Variant;
+
+// A bare TCP connection to the server, for what no HTTP library sends.
+class RawConnection {
+ public:
+  explicit RawConnection(int port) : fd_(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<std::uint16_t>(port));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    connected_ = ::connect(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+  }
+  ~RawConnection() { ::close(fd_); }
+  RawConnection(const RawConnection&) = delete;
+  RawConnection& operator=(const RawConnection&) = delete;
+
+  bool connected() const { return connected_; }
+  bool Send(const std::string& bytes) {
+    return ::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(bytes.size());
+  }
+  // What the server sent until it closed the connection; fails the test past `bound`.
+  std::string ReadToClose(std::chrono::seconds bound = 60s) {
+    std::string received;
+    const auto end = std::chrono::steady_clock::now() + bound;
+    while (std::chrono::steady_clock::now() < end) {
+      pollfd p{fd_, POLLIN, 0};
+      if (::poll(&p, 1, 200) <= 0) continue;
+      char buf[4096];
+      const auto n = ::recv(fd_, buf, sizeof buf, 0);
+      if (n <= 0) return received;
+      received.append(buf, static_cast<std::size_t>(n));
+    }
+    ADD_FAILURE() << "the server kept the connection open past " << bound.count() << " s";
+    return received;
+  }
+
+ private:
+  int fd_;
+  bool connected_ = false;
+};
+
+int StatusOf(const std::string& answer) {
+  return answer.starts_with("HTTP/1.1 ") ? std::stoi(answer.substr(9, 3)) : 0;
+}
+
+class HttpLimits : public ::testing::Test {
+ protected:
+  void Serve(std::vector<std::string> args = {}) {
+    db_.emplace("SQLITE");
+    process_ = ServerProcess::Serving(db_->target(), {}, std::move(args));
+    client_ = std::make_unique<httplib::Client>("127.0.0.1", process_->port());
+    client_->set_read_timeout(60, 0);
+  }
+
+  std::string Head(const std::string& path, const std::string& extra, std::size_t length) const {
+    return "POST " + path + " HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(process_->port()) + "\r\n" +
+           extra + "Content-Length: " + std::to_string(length) + "\r\n\r\n";
+  }
+
+  // Connects and logs in as demo through HTTP: the token, and the session in *session.
+  std::string LoggedIn(rtl::Integer* session) {
+    const auto connected = client_->Post(
+        "/ds/v1/connect", datasnap::EncodeConnectRequest({server::kRemoteProgId, server::kRemoteClassId}),
+        "application/json");
+    EXPECT_TRUE(connected);
+    const auto token = datasnap::DecodeConnectAnswer(connected->body);
+    std::vector<Variant> login{LoginRecord(u"demo", kDemoPassword, 1), ole::VarArrayCreate(0, -1),
+                               rtl::String()};
+    const auto logged =
+        client_->Post("/ds/v1/call", {{"X-Connection", token}},
+                      datasnap::EncodeCallRequest(u"ProgramLogin", login), "application/json");
+    EXPECT_TRUE(logged);
+    const auto answer = datasnap::DecodeCallAnswer(logged->body);
+    EXPECT_EQ(answer.result.AsInteger(), 0);
+    *session = answer.args[1][0].AsInteger();
+    return token;
+  }
+
+  static std::string ProgressBody(rtl::Integer session) {
+    std::vector<Variant> args{ole::VarArrayOf({Variant(rtl::Integer{1}), Variant(session)}),
+                              ole::VarArrayCreate(0, -1), rtl::String()};
+    return datasnap::EncodeCallRequest(u"Progreso", args);
+  }
+
+  std::int64_t Connections() const { return db_->Scalar("SELECT COUNT(*) FROM SV_CONEX"); }
+
+  std::optional<TestDatabase> db_;
+  std::unique_ptr<ServerProcess> process_;
+  std::unique_ptr<httplib::Client> client_;
+};
+
+TEST_F(HttpLimits, HeadsABrowserPageOrAnEncoderSendsAreRefusedBeforeAnyWork) {
+  Serve();
+  const std::string connect = datasnap::EncodeConnectRequest({server::kRemoteProgId, server::kRemoteClassId});
+  const std::string port = std::to_string(process_->port());
+  const struct {
+    const char* what;
+    std::string head;
+    int status;
+  } cases[] = {
+      {"DNS rebinding", "Host: evil.example:" + port + "\r\nContent-Type: application/json\r\n", 403},
+      {"another port", "Host: 127.0.0.1:1\r\nContent-Type: application/json\r\n", 403},
+      {"no host", "Content-Type: application/json\r\n", 400},
+      {"a form", "Host: 127.0.0.1:" + port + "\r\nContent-Type: text/plain\r\n", 415},
+      {"no type", "Host: 127.0.0.1:" + port + "\r\n", 415},
+      {"a page",
+       "Host: 127.0.0.1:" + port + "\r\nContent-Type: application/json\r\nOrigin: http://evil.example\r\n",
+       403},
+      {"compressed",
+       "Host: 127.0.0.1:" + port + "\r\nContent-Type: application/json\r\nContent-Encoding: gzip\r\n", 415},
+  };
+  for (const auto& c : cases) {
+    RawConnection raw(process_->port());
+    ASSERT_TRUE(raw.connected());
+    raw.Send("POST /ds/v1/connect HTTP/1.1\r\n" + c.head +
+             "Content-Length: " + std::to_string(connect.size()) + "\r\n\r\n" + connect);
+    const std::string answer = raw.ReadToClose();
+    EXPECT_EQ(StatusOf(answer), c.status) << c.what << ": " << answer;
+    EXPECT_NE(answer.find("\"error\""), std::string::npos) << c.what;
+  }
+  EXPECT_EQ(Connections(), 0) << "a refused request made a connection";
+  // The names of the listening address are served, in any letter case.
+  for (const std::string& host : {"127.0.0.1:" + port, "LOCALHOST:" + port}) {
+    RawConnection raw(process_->port());
+    raw.Send("GET /ds/v1/health HTTP/1.1\r\nHost: " + host + "\r\nConnection: close\r\n\r\n");
+    EXPECT_EQ(StatusOf(raw.ReadToClose()), 200) << host;
+  }
+}
+
+TEST_F(HttpLimits, AllowedNamesAndOriginsComeFromTheSettings) {
+  Serve({"--allowed-host", "balancer.example", "--allowed-origin", "https://portal.example"});
+  const struct {
+    std::string headers;
+    int status;
+  } cases[] = {
+      {"Host: balancer.example:443\r\n", 200},
+      {"Host: Balancer.Example\r\n", 200},
+      {"Host: balancer.example:443\r\nOrigin: https://portal.example\r\n", 200},
+      {"Host: balancer.example:443\r\nOrigin: https://portal.example:8443\r\n", 403},
+      {"Host: other.example\r\n", 403},
+  };
+  for (const auto& c : cases) {
+    RawConnection raw(process_->port());
+    raw.Send("GET /ds/v1/health HTTP/1.1\r\n" + c.headers + "Connection: close\r\n\r\n");
+    EXPECT_EQ(StatusOf(raw.ReadToClose()), c.status) << c.headers;
+  }
+}
+
+TEST_F(HttpLimits, ABodyPastTheLimitIsRefusedWhetherChunkedOrAnnounced) {
+  Serve({"--max-body", "65536"});
+  // A chunked body is cut off at the limit, while it comes.
+  auto chunked = client_->Post(
+      "/ds/v1/connect", {},
+      [sent = std::size_t{0}](std::size_t, httplib::DataSink& sink) mutable {
+        if (sent >= (std::size_t{64} << 20)) {
+          sink.done();
+          return true;
+        }
+        const std::string piece(64 * 1024, ' ');
+        sent += piece.size();
+        return sink.write(piece.data(), piece.size());
+      },
+      "application/json");
+  EXPECT_TRUE(!chunked || chunked->status == 413) << chunked->status;
+  // An announced one is refused on its head, and the refusal reaches the client.
+  RawConnection raw(process_->port());
+  raw.Send(Head("/ds/v1/connect", "Content-Type: application/json\r\n", std::size_t{1} << 30));
+  raw.Send(std::string(1 << 20, ' '));
+  const std::string answer = raw.ReadToClose();
+  EXPECT_EQ(StatusOf(answer), 413) << answer;
+  EXPECT_NE(answer.find("Connection: close"), std::string::npos);
+}
+
+TEST_F(HttpLimits, SlowAndIdleConnectionsNeitherStarvePollsNorStayForever) {
+  Serve({"--threads", "2", "--request-timeout", "2"});
+  rtl::Integer session = 0;
+  const auto token = LoggedIn(&session);
+  // Far more connections than workers, each in the middle of its head.
+  std::vector<std::unique_ptr<RawConnection>> slow;
+  for (int i = 0; i < 40; ++i) {
+    slow.push_back(std::make_unique<RawConnection>(process_->port()));
+    ASSERT_TRUE(slow.back()->connected());
+    slow.back()->Send("POST /ds/v1/call HTTP/1.1\r\nHost: 127.0.0.1\r\n");
+  }
+  for (int i = 0; i < 5; ++i) {
+    const auto polled =
+        client_->Post("/ds/v1/call", {{"X-Connection", token}}, ProgressBody(session), "application/json");
+    ASSERT_TRUE(polled);
+    EXPECT_EQ(polled->status, 200);
+  }
+  // A head that comes a byte at a time ends at the request's deadline, however long it goes on.
+  RawConnection trickle(process_->port());
+  const std::string head = Head("/ds/v1/call", "X-Filler: " + std::string(4000, 'x') + "\r\n", 2);
+  bool closed = false;
+  const auto bound = std::chrono::steady_clock::now() + 60s;
+  for (std::size_t i = 0; i < head.size() && !closed && std::chrono::steady_clock::now() < bound; ++i) {
+    closed = !trickle.Send(head.substr(i, 1));
+    std::this_thread::sleep_for(20ms);
+  }
+  if (!closed) {
+    EXPECT_TRUE(trickle.ReadToClose().empty());
+  }
+  // The slow ones were closed at their deadline too.
+  for (auto& connection : slow) EXPECT_TRUE(connection->ReadToClose().empty());
+}
+
+TEST_F(HttpLimits, OneAddressKeepsOnlySoManyConnections) {
+  Serve({"--max-client-connections", "3"});
+  std::vector<std::unique_ptr<RawConnection>> held;
+  for (int i = 0; i < 3; ++i) held.push_back(std::make_unique<RawConnection>(process_->port()));
+  // The three are counted once the server took them: a health request on each proves it.
+  for (auto& connection : held)
+    connection->Send("GET /ds/v1/health HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(process_->port()) +
+                     "\r\n\r\n");
+  RawConnection refused(process_->port());
+  const std::string answer = refused.ReadToClose();
+  EXPECT_EQ(StatusOf(answer), 503) << answer;
+  // Once one closes, a new one is served.
+  held.pop_back();
+  int status = 0;
+  for (const auto end = std::chrono::steady_clock::now() + 60s;
+       status != 200 && std::chrono::steady_clock::now() < end;) {
+    RawConnection again(process_->port());
+    again.Send("GET /ds/v1/health HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(process_->port()) +
+               "\r\nConnection: close\r\n\r\n");
+    status = StatusOf(again.ReadToClose());
+  }
+  EXPECT_EQ(status, 200);
+}
+
+TEST_F(HttpLimits, ASecondServerOnAPortInUseIsRefused) {
+  Serve();
+  const auto log = std::filesystem::path(db_->target()).parent_path() / "second.log";
+  std::string output;
+  EXPECT_EQ(ServerProcess::Run({"--listen", process_->address(), "--database", db_->target()}, &output,
+                               log.string()),
+            3);
+  EXPECT_EQ(output.find("listening"), std::string::npos) << output;
+  std::ifstream in(log);
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_NE(text.find("ya está en uso"), std::string::npos) << text;
+  // The first still serves every request.
+  for (int i = 0; i < 20; ++i) {
+    httplib::Client fresh("127.0.0.1", process_->port());
+    const auto res = fresh.Get("/ds/v1/health");
+    ASSERT_TRUE(res);
+    EXPECT_EQ(res->status, 200);
+  }
+}
+
+}  // namespace
+}  // namespace server_test
