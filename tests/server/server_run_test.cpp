@@ -6,79 +6,24 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <cstdlib>
 #include <future>
 #include <thread>
 
 #include "platform/datasnap/http_app_server.h"
-#include "platform/datasnap/late_bound_call.h"
-#include "platform/rtl/datetime.h"
 #include "platform/rtl/exceptions.h"
 #include "platform/rtl/utf.h"
-#include "server/class_ids.h"
+#include "run_calls.h"
 #include "server_fixture.h"
 #include "support/run_gate.h"
 
 namespace server_test {
 namespace {
 
-using datasnap::Invoke;
 using ole::Variant;
 
-constexpr char16_t kPassword[] = u"clave-de-la-demo";
+constexpr const char16_t* kPassword = kDemoRunPassword;
 
-struct Answer {
-  int status = -1;
-  Variant output;
-  rtl::String error;
-};
-
-Answer Call3(datasnap::IAppServer& server, rtl::StringView method, Variant input) {
-  Variant output = ole::VarArrayCreate(0, -1), error = rtl::String();
-  Answer a;
-  a.status = Invoke(server, method, {&input, &output, &error}).AsInteger();
-  a.output = output;
-  a.error = error.AsString();
-  return a;
-}
-
-// The demo database of `employees` employees, made by the program itself.
-std::unique_ptr<TestDatabase> DemoDatabase(const std::string& driver, int employees) {
-  auto db = std::make_unique<TestDatabase>(driver, /*with_fixture=*/false);
-  ::setenv("INSIGNIAS_PASSWORD", rtl::ToUtf8(kPassword).c_str(), 1);
-  const int code = ServerProcess::Run({"--database", db->target(), "--init-demo", std::to_string(employees)});
-  ::unsetenv("INSIGNIAS_PASSWORD");
-  EXPECT_EQ(code, 0);
-  return db;
-}
-
-std::unique_ptr<datasnap::HttpAppServer> Connect(const ServerProcess& process) {
-  return std::make_unique<datasnap::HttpAppServer>(rtl::FromUtf8(process.address()), server::kRemoteProgId,
-                                                   server::kRemoteClassId);
-}
-
-// The input record the form builds: the demo's awards fall in the last three months.
-Variant RunRecord(rtl::Integer session) {
-  const double today = rtl::Date();
-  return ole::VarArrayOf({Variant(rtl::Integer{1}), Variant(1001.0), Variant(today), Variant(today - 100),
-                          Variant(today + 31), Variant(false), Variant(rtl::Integer{-1}), Variant(session),
-                          Variant(u"demo"), Variant(kEmployeeStatement), Variant(rtl::Integer{0})});
-}
-
-Variant ProgressRequest(rtl::Integer session) {
-  return ole::VarArrayOf({Variant(rtl::Integer{1}), Variant(session)});
-}
-
-// Polls Progreso (sleeping between polls) until the run shows `state`, for a minute at most.
-bool WaitForState(datasnap::IAppServer& server, rtl::Integer session, int state) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  while (std::chrono::steady_clock::now() < deadline) {
-    const auto a = Call3(server, u"Progreso", ProgressRequest(session));
-    if (a.status == 0 && a.output[0].AsInteger() == state) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  return false;
-}
+std::unique_ptr<datasnap::HttpAppServer> Connect(const ServerProcess& process) { return ConnectTo(process.address()); }
 
 class RunOverHttp : public ::testing::TestWithParam<std::string> {};
 
