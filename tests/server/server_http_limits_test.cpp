@@ -14,9 +14,11 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <iterator>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/datasnap/json_codec.h"
@@ -76,9 +78,10 @@ int StatusOf(const std::string& answer) {
 
 class HttpLimits : public ::testing::Test {
  protected:
-  void Serve(std::vector<std::string> args = {}) {
+  void Serve(std::vector<std::string> args = {}, bool with_log = false) {
     db_.emplace("SQLITE");
-    process_ = ServerProcess::Serving(db_->target(), {}, std::move(args));
+    if (with_log) log_ = std::filesystem::path(db_->target()).parent_path() / "server.log";
+    process_ = ServerProcess::Serving(db_->target(), log_.string(), std::move(args));
     client_ = std::make_unique<httplib::Client>("127.0.0.1", process_->port());
     client_->set_read_timeout(60, 0);
   }
@@ -115,7 +118,21 @@ class HttpLimits : public ::testing::Test {
 
   std::int64_t Connections() const { return db_->Scalar("SELECT COUNT(*) FROM SV_CONEX"); }
 
+  // Waits (a minute at most) until the server's log says `text` `times` times.
+  bool LogSays(const std::string& text, int times) const {
+    for (const auto end = std::chrono::steady_clock::now() + 60s; std::chrono::steady_clock::now() < end;) {
+      std::ifstream in(log_);
+      const std::string log((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+      int found = 0;
+      for (auto at = log.find(text); at != std::string::npos; at = log.find(text, at + 1)) ++found;
+      if (found >= times) return true;
+      std::this_thread::sleep_for(10ms);
+    }
+    return false;
+  }
+
   std::optional<TestDatabase> db_;
+  std::filesystem::path log_;
   std::unique_ptr<ServerProcess> process_;
   std::unique_ptr<httplib::Client> client_;
 };
@@ -257,6 +274,38 @@ TEST_F(HttpLimits, OneAddressKeepsOnlySoManyConnections) {
     status = StatusOf(again.ReadToClose());
   }
   EXPECT_EQ(status, 200);
+}
+
+TEST_F(HttpLimits, AThrottledLoginHoldsNoWorkerForItsDelay) {
+  // One worker for everything but polls: a login that slept on it would hold every other call.
+  Serve({"--threads", "1"}, /*with_log=*/true);
+  const auto connected = client_->Post(
+      "/ds/v1/connect", datasnap::EncodeConnectRequest({server::kRemoteProgId, server::kRemoteClassId}),
+      "application/json");
+  ASSERT_TRUE(connected);
+  const httplib::Headers token{{"X-Connection", datasnap::DecodeConnectAnswer(connected->body)}};
+  std::vector<Variant> wrong{LoginRecord(u"demo", u"no-es-la-clave", 1), ole::VarArrayCreate(0, -1),
+                             rtl::String()};
+  const std::string guess = datasnap::EncodeCallRequest(u"ProgramLogin", wrong);
+  // Each failure doubles the wait of the next attempt, up to 4 s from the sixth on.
+  for (int i = 0; i < 5; ++i) ASSERT_TRUE(client_->Post("/ds/v1/call", token, guess, "application/json"));
+  auto throttled = std::async(std::launch::async, [&] {
+    httplib::Client own("127.0.0.1", process_->port());
+    own.set_read_timeout(60, 0);
+    return own.Post("/ds/v1/call", token, guess, "application/json");
+  });
+  // The attempt is checked at once and only its answer waits: a worker that slept the delay
+  // would log the refusal only when it answers.
+  ASSERT_TRUE(LogSays("login refused", 6));
+  // Meanwhile the one worker answers another call.
+  const auto clock = client_->Post(
+      "/ds/v1/call", token, datasnap::EncodeCallRequest(u"BuscarFechaServidor", {}), "application/json");
+  ASSERT_TRUE(clock);
+  EXPECT_EQ(clock->status, 200);
+  EXPECT_EQ(throttled.wait_for(0s), std::future_status::timeout) << "the login was not held back";
+  const auto refused = throttled.get();
+  ASSERT_TRUE(refused);
+  EXPECT_EQ(datasnap::DecodeCallAnswer(refused->body).result.AsInteger(), 1);
 }
 
 TEST_F(HttpLimits, ASecondServerOnAPortInUseIsRefused) {

@@ -23,7 +23,9 @@ using ole::Variant;
 
 constexpr const char16_t* kPassword = kDemoRunPassword;
 
-std::unique_ptr<datasnap::HttpAppServer> Connect(const ServerProcess& process) { return ConnectTo(process.address()); }
+std::unique_ptr<datasnap::HttpAppServer> Connect(const ServerProcess& process) {
+  return ConnectTo(process.address());
+}
 
 class RunOverHttp : public ::testing::TestWithParam<std::string> {};
 
