@@ -23,13 +23,15 @@ class RunGateTest : public LiquidationTest {
   }
   server::RunInput march() const { return input(Day(2024, 3, 1), Day(2024, 3, 31)); }
 
-  // Waits until the run of company 1 and session 77 is under way with `processed` done.
+  // Waits until the run of company 1 and session 77 shows its five employees (its claim alone
+  // shows none) with `processed` done.
   bool WaitUntilHeldAt(rtl::Integer processed) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     const auto connection = open();
     while (std::chrono::steady_clock::now() < deadline) {
       const auto state = server::ReadProgress(*connection, 1, 77);
-      if (state.state == server::RunState::Running && state.processed == processed) return true;
+      if (state.state == server::RunState::Running && state.total == 5 && state.processed == processed)
+        return true;
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     return false;

@@ -47,11 +47,12 @@ Variant ProgressRequest(rtl::Integer session) {
   return ole::VarArrayOf({Variant(rtl::Integer{1}), Variant(session)});
 }
 
-bool WaitForState(datasnap::IAppServer& server, rtl::Integer session, int state) {
+bool WaitForState(datasnap::IAppServer& server, rtl::Integer session, int state, int total) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
   while (std::chrono::steady_clock::now() < deadline) {
     const auto a = Call3(server, u"Progreso", ProgressRequest(session));
-    if (a.status == 0 && a.output[0].AsInteger() == state) return true;
+    if (a.status == 0 && a.output[0].AsInteger() == state && (total < 0 || a.output[1].AsInteger() == total))
+      return true;
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
   return false;

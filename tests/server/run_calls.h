@@ -33,7 +33,8 @@ std::unique_ptr<datasnap::HttpAppServer> ConnectTo(const std::string& address);
 ole::Variant RunRecord(rtl::Integer session);
 ole::Variant ProgressRequest(rtl::Integer session);
 
-// Polls Progreso (sleeping between polls) until the run shows `state`, for a minute at most.
-bool WaitForState(datasnap::IAppServer& server, rtl::Integer session, int state);
+// Polls Progreso (sleeping between polls) until the run shows `state` and, unless -1, `total`
+// (a claim alone shows none; the run's start shows it with the registry row), for a minute at most.
+bool WaitForState(datasnap::IAppServer& server, rtl::Integer session, int state, int total = -1);
 
 }  // namespace server_test

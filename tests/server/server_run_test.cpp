@@ -108,7 +108,7 @@ TEST(TwoServers, ARunIsFollowedThroughTheOtherAndNotRunTwice) {
 
   auto watcher = Connect(*second);
   LogIn(*watcher, u"demo", kPassword, 1);
-  ASSERT_TRUE(WaitForState(*watcher, session, 1))
+  ASSERT_TRUE(WaitForState(*watcher, session, 1, 50))
       << "the run never showed as running through the second server";
   data::TParams params;
   params.CreateParam(data::ftSmallint, u"PSM_COD_EMPR", data::ptInput).SetAsSmallInt(1);
