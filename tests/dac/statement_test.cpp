@@ -36,6 +36,36 @@ TEST_P(Statements, TrailingSemicolonsAndCommentsAreOneStatement) {
   EXPECT_THROW(db_->prepare("  -- nothing here\n"), rtl::EDatabaseError);
 }
 
+TEST_P(Statements, UpperAndLowerChangeEveryLetterNotOnlyAscii) {
+  struct Case {
+    const char* text;
+    const char* upper;
+    const char* lower;
+  };
+  const Case cases[] = {
+      {"peña", "PEÑA", "peña"},
+      {"Nómina", "NÓMINA", "nómina"},
+      {"ÁRBOL ñandú", "ÁRBOL ÑANDÚ", "árbol ñandú"},
+      {"σοφία", "ΣΟΦΊΑ", "σοφία"},
+      {"abc-123_", "ABC-123_", "abc-123_"},
+  };
+  auto st = db_->prepare(
+      "SELECT UPPER(:T), LOWER(:T), CASE WHEN UPPER(RTRIM(:T || '  ')) = UPPER(:U) THEN 1 ELSE 0 END");
+  for (const Case& c : cases) {
+    st->bind("T", DataType::String, Value::text(c.text));
+    st->bind("U", DataType::String, Value::text(c.upper));
+    ASSERT_EQ(st->step(), StepResult::Row) << c.text;
+    EXPECT_EQ(st->value(0).as_text(), c.upper) << c.text;
+    EXPECT_EQ(st->value(1).as_text(), std::string(c.lower)) << c.text;
+    EXPECT_EQ(st->value(2).as_integer(), 1) << c.text;
+    st->reset();
+  }
+  auto nulls = db_->prepare("SELECT UPPER(NULL), LOWER(NULL)");
+  ASSERT_EQ(nulls->step(), StepResult::Row);
+  EXPECT_TRUE(nulls->value(0).is_null());
+  EXPECT_TRUE(nulls->value(1).is_null());
+}
+
 TEST_P(Statements, NamedParameterUsedTwiceIsBoundOnce) {
   db_->execute("INSERT INTO emp (cod, nom) VALUES (1, 'uno')");
   db_->execute("INSERT INTO emp (cod, nom) VALUES (2, 'dos')");

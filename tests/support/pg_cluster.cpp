@@ -391,9 +391,12 @@ PgDatabase::PgDatabase() {
   std::uniform_int_distribution<unsigned> hex(0, 15);
   name_ = "t_";
   for (int i = 0; i < 16; ++i) name_ += "0123456789abcdef"[hex(random)];
-  // Copying the files beats WAL-logging them for a small, fresh database.
+  // Copying the files beats WAL-logging them for a small, fresh database. Sorted bytewise as
+  // the cluster is, with a UTF-8 character type so that UPPER and LOWER cover every letter, as
+  // the deployment notes ask of a database.
   AdminExec(PgCluster::instance().connection_string("postgres"), [this](int version) {
-    return "CREATE DATABASE " + name_ + (version >= 150000 ? " STRATEGY FILE_COPY" : "");
+    return "CREATE DATABASE " + name_ + " TEMPLATE template0 LC_COLLATE 'C' LC_CTYPE 'C.UTF-8'" +
+           (version >= 150000 ? " STRATEGY FILE_COPY" : "");
   });
 }
 

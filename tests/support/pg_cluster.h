@@ -47,7 +47,8 @@ class PgCluster {
   int watchdog_pipe_ = -1;  // closing it tells the watchdog to stop the server
 };
 
-// A fresh, empty database ("t_<random>") on the process's cluster, dropped on destruction.
+// A fresh, empty database ("t_<random>") on the process's cluster, dropped on destruction:
+// UTF-8, byte order, character type C.UTF-8.
 class PgDatabase {
  public:
   PgDatabase();

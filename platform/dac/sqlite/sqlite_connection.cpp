@@ -42,6 +42,7 @@ SqliteConnection::SqliteConnection(const ConnectionParams& params)
   const bool in_memory = path == ":memory:";
   if (!in_memory && (flags & SQLITE_OPEN_READWRITE)) session_->exec_internal("PRAGMA journal_mode = WAL");
   RegisterChrFunction(db);
+  RegisterCaseFunctions(db);
 }
 
 SqliteConnection::~SqliteConnection() = default;

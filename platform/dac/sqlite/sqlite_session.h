@@ -42,6 +42,8 @@ struct SqliteSession {
 };
 
 void RegisterChrFunction(sqlite3* db);
+// UPPER and LOWER over every letter, replacing SQLite's ASCII-only ones.
+void RegisterCaseFunctions(sqlite3* db);
 int ReadOnlyAuthorizer(void* session, int action, const char* a1, const char* a2, const char* db,
                        const char* trigger_or_view) noexcept;
 
