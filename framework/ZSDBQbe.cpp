@@ -59,7 +59,7 @@ void TZSDBQbe::Click() {
   if (permiteFiltro_) {
     criteria = criteria_;
     if (sqlUpperCase_)
-      for (auto& criterion : criteria) criterion.Value = rtl::UpperCase(criterion.Value);
+      for (auto& criterion : criteria) criterion.Value = rtl::AnsiUpperCase(criterion.Value);
   }
   // Built before anything runs, so a refused criterion leaves the data set as it was.
   const rtl::String statement = QbeStatement(base, *dataSet_, criteria);

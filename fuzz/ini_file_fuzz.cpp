@@ -27,7 +27,7 @@ Snapshot Read(const rtl::TIniFile& ini) {
   for (const rtl::String& section : sections) {
     ini.ReadSection(section, keys);
     for (const rtl::String& key : keys)
-      values.emplace(std::make_pair(rtl::UpperCase(section), rtl::UpperCase(key)),
+      values.emplace(std::make_pair(rtl::AnsiUpperCase(section), rtl::AnsiUpperCase(key)),
                      ini.ReadString(section, key, u"\x1F<none>"));
   }
   return values;
@@ -75,7 +75,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   ini.WriteString(section, key, u"escrito");
   if (ini.ReadString(section, key, u"") != u"escrito") std::abort();
   Snapshot after = Read(ini);
-  const auto written = std::make_pair(rtl::UpperCase(section), rtl::UpperCase(key));
+  const auto written = std::make_pair(rtl::AnsiUpperCase(section), rtl::AnsiUpperCase(key));
   before.erase(written);
   after.erase(written);
   if (before != after) std::abort();

@@ -25,7 +25,7 @@ class CerrarAlSalir {
   dac::TADQuery& query_;
 };
 
-String CodigoNormalizado(const String& pStCodigo) { return rtl::UpperCase(rtl::Trim(pStCodigo)); }
+String CodigoNormalizado(const String& pStCodigo) { return rtl::AnsiUpperCase(rtl::Trim(pStCodigo)); }
 
 }  // namespace
 

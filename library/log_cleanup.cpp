@@ -43,8 +43,8 @@ void TDtmGnLibre::EjecutarBorrado(datasnap::TDCOMConnection* pDcomCnction, const
 void TDtmGnLibre::LimpiarLogErrores(datasnap::TDCOMConnection* pDcomCnction, rtl::SmallInt pSmCodEmpr,
                                     rtl::Integer pInSessionID, const String& pStCodUsua,
                                     const String& pStCodProg) {
-  const String usuario = rtl::UpperCase(rtl::Trim(pStCodUsua));
-  const String programa = rtl::UpperCase(rtl::Trim(pStCodProg));
+  const String usuario = rtl::AnsiUpperCase(rtl::Trim(pStCodUsua));
+  const String programa = rtl::AnsiUpperCase(rtl::Trim(pStCodProg));
   EjecutarBorrado(pDcomCnction, kBorrarDetalleLog, pSmCodEmpr, pInSessionID, usuario, programa,
                   u"Error al Borrar el Detalle del Log de Errores: ");
   EjecutarBorrado(pDcomCnction, kBorrarEncabezadoLog, pSmCodEmpr, pInSessionID, usuario, programa,

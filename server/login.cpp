@@ -19,7 +19,7 @@ constexpr char16_t kWrongCredentials[] = u"Usuario o contraseña incorrectos";
 rtl::String StringOf(const Value& v) { return v.is_null() ? rtl::String() : rtl::FromUtf8(v.as_text()); }
 
 // The user code as the tables compare it: without trailing blanks, in upper case.
-std::string UserKey(rtl::StringView user) { return rtl::ToUtf8(rtl::UpperCase(rtl::TrimRight(user))); }
+std::string UserKey(rtl::StringView user) { return rtl::ToUtf8(rtl::AnsiUpperCase(rtl::TrimRight(user))); }
 
 LoginResult Refused(rtl::String error) {
   LoginResult result;

@@ -10,7 +10,7 @@ bool SessionInfo::MaySee(rtl::SmallInt company) const noexcept {
 }
 
 bool SessionInfo::IsUser(rtl::StringView code) const {
-  return rtl::SameText(rtl::TrimRight(code), rtl::TrimRight(user));
+  return rtl::AnsiSameText(rtl::TrimRight(code), rtl::TrimRight(user));
 }
 
 }  // namespace server

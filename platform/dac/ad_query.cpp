@@ -29,7 +29,7 @@ std::vector<rtl::String> SplitNames(rtl::StringView names) {
 
 bool Contains(const std::vector<rtl::String>& names, rtl::StringView name) {
   for (const rtl::String& n : names)
-    if (rtl::SameText(n, name)) return true;
+    if (rtl::AnsiSameText(n, name)) return true;
   return false;
 }
 
@@ -63,7 +63,9 @@ class RewindOnExit {
 
 }  // namespace
 
-TADQuery::TADQuery(vcl::TComponent* AOwner) : data::TDataSet(AOwner), sql_([this] { SqlChanged(); }) { ApplyReadOnly(); }
+TADQuery::TADQuery(vcl::TComponent* AOwner) : data::TDataSet(AOwner), sql_([this] { SqlChanged(); }) {
+  ApplyReadOnly();
+}
 
 TADQuery::~TADQuery() {
   statement_.reset();

@@ -706,7 +706,7 @@ int TDataSet::FindRow(const std::vector<TField*>& fields, const std::vector<ole:
   std::vector<String> textKeys(keys.size());
   for (size_t i = 0; i < keys.size(); ++i)
     if (IsStringType(fields[i]->DataType()) && !keys[i].IsNull())
-      textKeys[i] = caseInsensitive ? rtl::UpperCase(keys[i].AsString()) : keys[i].AsString();
+      textKeys[i] = caseInsensitive ? rtl::AnsiUpperCase(keys[i].AsString()) : keys[i].AsString();
 
   const int count = ViewCount();
   for (int r = 0; r < count; ++r) {
@@ -721,7 +721,7 @@ int TDataSet::FindRow(const std::vector<TField*>& fields, const std::vector<ole:
       } else if (isNull) {
         match = false;
       } else if (IsStringType(fields[i]->DataType())) {
-        const String value = caseInsensitive ? rtl::UpperCase(v.AsString()) : v.AsString();
+        const String value = caseInsensitive ? rtl::AnsiUpperCase(v.AsString()) : v.AsString();
         const String& key = textKeys[i];
         match = partial ? value.compare(0, key.size(), key) == 0 && value.size() >= key.size() : value == key;
       } else {

@@ -28,7 +28,7 @@ TFieldDef& TFieldDefs::Items(int index) {
 
 int TFieldDefs::IndexOf(rtl::StringView name) const {
   for (size_t i = 0; i < items_.size(); ++i)
-    if (rtl::SameText(items_[i].Name(), name)) return static_cast<int>(i);
+    if (rtl::AnsiSameText(items_[i].Name(), name)) return static_cast<int>(i);
   return -1;
 }
 

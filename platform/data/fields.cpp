@@ -13,7 +13,7 @@ TField* TFields::Fields(int index) const {
 
 TField* TFields::FindField(rtl::StringView fieldName) const {
   for (TField* f : items_)
-    if (rtl::SameText(f->FieldName(), fieldName)) return f;
+    if (rtl::AnsiSameText(f->FieldName(), fieldName)) return f;
   return nullptr;
 }
 

@@ -379,7 +379,7 @@ class Parser {
 
   Operand ColumnOperand(const String& name) const {
     for (const FilterColumn& c : columns_) {
-      if (!rtl::SameText(c.name, name)) continue;
+      if (!rtl::AnsiSameText(c.name, name)) continue;
       if (c.type == ftBlob || c.type == ftUnknown)
         Fail(u"Field '" + c.name + u"' cannot be used in a filter expression");
       Operand o;
@@ -463,8 +463,8 @@ class Parser {
         if (&literal == &left) std::swap(left, right);  // the prefix sits on the right
       }
       if (caseInsensitive_) {
-        if (left.source == S::Text) left.text = rtl::UpperCase(left.text);
-        if (right.source == S::Text) right.text = rtl::UpperCase(right.text);
+        if (left.source == S::Text) left.text = rtl::AnsiUpperCase(left.text);
+        if (right.source == S::Text) right.text = rtl::AnsiUpperCase(right.text);
       }
     }
     node.left = std::move(left);
@@ -570,8 +570,8 @@ bool Evaluate(const Node& n, const std::vector<ole::Variant>& row, bool caseInse
   String a = lv ? lv->AsString() : n.left.text;
   String b = rv ? rv->AsString() : n.right.text;
   if (caseInsensitive) {
-    if (lv) a = rtl::UpperCase(a);
-    if (rv) b = rtl::UpperCase(b);
+    if (lv) a = rtl::AnsiUpperCase(a);
+    if (rv) b = rtl::AnsiUpperCase(b);
   }
   if (n.prefix) {
     const bool starts = a.size() >= b.size() && a.compare(0, b.size(), b) == 0;

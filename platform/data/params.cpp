@@ -30,7 +30,7 @@ TParam& TParams::Items(int index) const {
 
 TParam* TParams::FindParam(rtl::StringView name) const {
   for (const auto& p : items_)
-    if (rtl::SameText(p->Name(), name)) return p.get();
+    if (rtl::AnsiSameText(p->Name(), name)) return p.get();
   return nullptr;
 }
 

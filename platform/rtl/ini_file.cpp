@@ -134,7 +134,7 @@ String TrimmedName(StringView name) {
   return String(name);
 }
 
-bool InSection(const Entry& e, StringView section) { return SameText(e.section, TrimmedName(section)); }
+bool InSection(const Entry& e, StringView section) { return AnsiSameText(e.section, TrimmedName(section)); }
 
 // How a raw line reads, the same way the parser reads it.
 struct LineInfo {
@@ -203,14 +203,14 @@ void SetKeyLine(std::vector<std::string>& lines, const String& section, const St
   for (std::size_t i = 0; i < lines.size(); ++i) {
     const LineInfo line = Classify(lines[i], i == 0);
     if (line.kind == LineInfo::Section) {
-      inSection = SameText(FromUtf8(line.name), section);
+      inSection = AnsiSameText(FromUtf8(line.name), section);
       inFirstSection = inSection && !seenSection;
       if (inFirstSection) {
         seenSection = true;
         insertAt = i + 1;
       }
     } else if (line.kind == LineInfo::Key && inSection) {
-      if (SameText(FromUtf8(line.name), key)) {
+      if (AnsiSameText(FromUtf8(line.name), key)) {
         lines[i] = line.name + "=" + value + LineEndOf(lines[i], eol);
         return;
       }
@@ -287,7 +287,7 @@ TIniFile::TIniFile(StringView fileName) : fileName_(fileName) {}
 String TIniFile::ReadString(StringView section, StringView key, StringView def) const {
   const String wantedKey = TrimmedName(key);
   for (const Entry& e : Load(fileName_))
-    if (InSection(e, section) && SameText(e.key, wantedKey)) return e.value;
+    if (InSection(e, section) && AnsiSameText(e.key, wantedKey)) return e.value;
   return String(def);
 }
 
@@ -323,7 +323,7 @@ bool TIniFile::SectionExists(StringView section) const {
 bool TIniFile::ValueExists(StringView section, StringView key) const {
   const String wantedKey = TrimmedName(key);
   for (const Entry& e : Load(fileName_))
-    if (InSection(e, section) && SameText(e.key, wantedKey)) return true;
+    if (InSection(e, section) && AnsiSameText(e.key, wantedKey)) return true;
   return false;
 }
 
@@ -339,7 +339,7 @@ void TIniFile::ReadSections(TStringList& sections) const {
   for (const Entry& e : Load(fileName_)) {
     if (e.section.empty()) continue;  // keys above the first section belong to none
     bool known = false;
-    for (const String& s : seen) known = known || SameText(s, e.section);
+    for (const String& s : seen) known = known || AnsiSameText(s, e.section);
     if (known) continue;
     seen.push_back(e.section);
     sections.Add(e.section);

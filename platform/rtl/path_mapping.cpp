@@ -57,7 +57,7 @@ std::optional<std::string> MatchEntry(const fs::path& folder, const String& name
   fs::directory_iterator it(folder, ec);
   for (const fs::directory_iterator end; !ec && it != end; it.increment(ec)) {
     std::string candidate = it->path().filename().string();
-    if (SameText(FromUtf8(candidate), name) && (!best || candidate < *best)) best = std::move(candidate);
+    if (AnsiSameText(FromUtf8(candidate), name) && (!best || candidate < *best)) best = std::move(candidate);
   }
   return best;
 }

@@ -28,7 +28,7 @@ TStringList& TStringList::operator=(TStringList&&) noexcept = default;
 
 int TStringList::Compare(StringView a, StringView b) const {
   if (caseSensitive_) return a.compare(b) < 0 ? -1 : (a == b ? 0 : 1);
-  return CompareText(a, b);
+  return AnsiCompareText(a, b);
 }
 
 void TStringList::CheckIndex(int index, int limit) const {

@@ -10,6 +10,16 @@ namespace {
 
 constexpr bool IsBlank(Char c) { return c <= u' '; }
 
+constexpr Char AsciiUpper(Char c) { return c >= u'a' && c <= u'z' ? static_cast<Char>(c - 32) : c; }
+constexpr Char AsciiLower(Char c) { return c >= u'A' && c <= u'Z' ? static_cast<Char>(c + 32) : c; }
+
+template <typename MapUnit>
+String MapAscii(StringView s, MapUnit map) {
+  String out(s);
+  for (Char& c : out) c = map(c);
+  return out;
+}
+
 template <typename MapCodePoint>
 String MapCase(StringView s, MapCodePoint map) {
   String out;
@@ -66,12 +76,25 @@ String TrimRight(StringView s) {
   return String(s.substr(0, end));
 }
 
-String UpperCase(StringView s) { return MapCase(s, u_toupper); }
-String LowerCase(StringView s) { return MapCase(s, u_tolower); }
-String AnsiUpperCase(StringView s) { return UpperCase(s); }
-String AnsiLowerCase(StringView s) { return LowerCase(s); }
+String UpperCase(StringView s) { return MapAscii(s, AsciiUpper); }
+String LowerCase(StringView s) { return MapAscii(s, AsciiLower); }
+String AnsiUpperCase(StringView s) { return MapCase(s, u_toupper); }
+String AnsiLowerCase(StringView s) { return MapCase(s, u_tolower); }
 
 int CompareText(StringView a, StringView b) {
+  const size_t common = std::min(a.size(), b.size());
+  for (size_t i = 0; i < common; ++i) {
+    const Char ca = AsciiUpper(a[i]);
+    const Char cb = AsciiUpper(b[i]);
+    if (ca != cb) return ca < cb ? -1 : 1;
+  }
+  if (a.size() == b.size()) return 0;
+  return a.size() < b.size() ? -1 : 1;
+}
+
+bool SameText(StringView a, StringView b) { return a.size() == b.size() && CompareText(a, b) == 0; }
+
+int AnsiCompareText(StringView a, StringView b) {
   size_t i = 0;
   size_t j = 0;
   while (i < a.size() && j < b.size()) {
@@ -84,9 +107,7 @@ int CompareText(StringView a, StringView b) {
   return 0;
 }
 
-bool SameText(StringView a, StringView b) { return CompareText(a, b) == 0; }
-bool AnsiSameText(StringView a, StringView b) { return SameText(a, b); }
-int AnsiCompareText(StringView a, StringView b) { return CompareText(a, b); }
+bool AnsiSameText(StringView a, StringView b) { return AnsiCompareText(a, b) == 0; }
 
 String StringReplace(StringView s, StringView from, StringView to, ReplaceFlags flags) {
   if (from.empty()) return String(s);

@@ -1,7 +1,9 @@
 #pragma once
 // Text helpers of the platform's runtime library over UTF-16 strings. Positions and lengths
-// count UTF-16 code units and are 1-based where the platform's are; letter case follows
-// Unicode (ICU), one code point at a time, so surrogate pairs map as one character.
+// count UTF-16 code units and are 1-based where the platform's are. As on the platform, the
+// plain case routines change and compare only 'a'..'z' and 'A'..'Z', for keywords, names and
+// letters of options; the Ansi* forms follow Unicode (ICU), one code point at a time, so
+// surrogate pairs map as one character, for what people write (user codes, names, values).
 #include "platform/api.h"
 #include "platform/rtl/types.h"
 
@@ -12,16 +14,18 @@ PLATFORM_API String Trim(StringView s);
 PLATFORM_API String TrimLeft(StringView s);
 PLATFORM_API String TrimRight(StringView s);
 
-// Simple (one to one) case mapping of every code point; the length never changes.
+// ASCII letters only: UpperCase(u"é") is u"é".
 PLATFORM_API String UpperCase(StringView s);
 PLATFORM_API String LowerCase(StringView s);
+// Simple (one to one) case mapping of every code point; the length never changes.
 PLATFORM_API String AnsiUpperCase(StringView s);
 PLATFORM_API String AnsiLowerCase(StringView s);
 
-// Case-insensitive comparison by Unicode case folding. CompareText gives <0, 0 or >0 in code
-// point order of the folded texts.
+// Case-insensitive only for ASCII letters: both texts are upper-cased that way, then compared
+// code unit by code unit, so CompareText(u"_", u"a") > 0 and SameText(u"josé", u"JOSÉ") is false.
 PLATFORM_API bool SameText(StringView a, StringView b);
 PLATFORM_API int CompareText(StringView a, StringView b);
+// By Unicode case folding: <0, 0 or >0 in code point order of the folded texts.
 PLATFORM_API bool AnsiSameText(StringView a, StringView b);
 PLATFORM_API int AnsiCompareText(StringView a, StringView b);
 

@@ -4,6 +4,8 @@
 
 #include <climits>
 
+#include "platform/rtl/utf.h"
+
 using namespace rtl;
 
 namespace {
@@ -32,7 +34,7 @@ struct CaseMapping {
   StringView lower, upper;
 };
 
-TEST(Strings, CaseMappingCoversUnicodeAndSurrogatePairs) {
+TEST(Strings, AnsiCaseMappingCoversUnicodeAndSurrogatePairs) {
   const CaseMapping cases[] = {
       {u"liquidación insignias", u"LIQUIDACIÓN INSIGNIAS"},
       {u"ñandú über", u"ÑANDÚ ÜBER"},
@@ -41,33 +43,62 @@ TEST(Strings, CaseMappingCoversUnicodeAndSurrogatePairs) {
       {u"123 -_", u"123 -_"},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(UpperCase(c.lower), c.upper);
-    EXPECT_EQ(LowerCase(c.upper), c.lower);
     EXPECT_EQ(AnsiUpperCase(c.lower), c.upper);
     EXPECT_EQ(AnsiLowerCase(c.upper), c.lower);
   }
   // One to one mapping: the sharp s keeps its length, a lone surrogate passes through.
-  EXPECT_EQ(UpperCase(u"straße"), u"STRAßE");
-  EXPECT_EQ(UpperCase(String(u"a\xD800"
-                             u"b")),
+  EXPECT_EQ(AnsiUpperCase(u"straße"), u"STRAßE");
+  EXPECT_EQ(AnsiUpperCase(String(u"a\xD800"
+                                 u"b")),
             String(u"A\xD800"
                    u"B"));
 }
 
-TEST(Strings, SameTextAndCompareTextIgnoreCase) {
-  EXPECT_TRUE(SameText(u"ZInsCalc", u"zinscalc"));
-  EXPECT_TRUE(SameText(u"ÁRBOL", u"árbol"));
-  EXPECT_TRUE(SameText(u"\U00010400", u"\U00010428"));
-  EXPECT_FALSE(SameText(u"abc", u"abcd"));
-  EXPECT_FALSE(SameText(u"a", u"á"));
-  EXPECT_TRUE(AnsiSameText(u"Ñ", u"ñ"));
+// The plain forms change only ASCII letters, as the platform's do.
+TEST(Strings, UpperCaseAndLowerCaseChangeOnlyAsciiLetters) {
+  const CaseMapping cases[] = {
+      {u"zinscalc", u"ZINSCALC"}, {u"é", u"é"},           {u"Ñ", u"Ñ"},
+      {u"peña", u"PEñA"},         {u"nómina", u"NóMINA"}, {u"σ\U00010428", u"σ\U00010428"},
+      {u"az@[`{", u"AZ@[`{"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(UpperCase(c.lower), c.upper) << rtl::ToUtf8(c.lower);
+  EXPECT_EQ(LowerCase(u"Ñ"), u"Ñ");
+  EXPECT_EQ(LowerCase(u"PEÑA NóMINA"), u"peÑa nómina");
+  EXPECT_EQ(LowerCase(u"AZ@[`{"), u"az@[`{");
+}
 
-  EXPECT_EQ(CompareText(u"abc", u"ABC"), 0);
-  EXPECT_LT(CompareText(u"a", u"B"), 0);
-  EXPECT_GT(CompareText(u"b", u"A"), 0);
-  EXPECT_LT(CompareText(u"ab", u"ABC"), 0);
-  EXPECT_GT(CompareText(u"abc", u""), 0);
-  EXPECT_EQ(AnsiCompareText(u"Ñu", u"ñU"), 0);
+struct CompareCase {
+  StringView a, b;
+  int ascii;  // sign of CompareText
+  int ansi;   // sign of AnsiCompareText
+};
+
+int Sign(int v) { return (v > 0) - (v < 0); }
+
+TEST(Strings, CompareTextFoldsAsciiOnlyAndTheAnsiFormsFoldUnicode) {
+  const CompareCase cases[] = {
+      {u"ZInsCalc", u"zinscalc", 0, 0},
+      {u"abc", u"ABC", 0, 0},
+      {u"a", u"B", -1, -1},
+      {u"b", u"A", 1, 1},
+      {u"ab", u"ABC", -1, -1},
+      {u"abc", u"", 1, 1},
+      {u"", u"", 0, 0},
+      // ASCII upper case before comparing: '_' (5F) sorts after 'A' (41).
+      {u"_", u"a", 1, -1},
+      {u"josé", u"JOSÉ", 1, 0},
+      {u"ÁRBOL", u"árbol", -1, 0},
+      {u"Ñu", u"ñU", -1, 0},
+      {u"\U00010400", u"\U00010428", -1, 0},
+      {u"a", u"á", -1, -1},
+  };
+  for (const auto& c : cases) {
+    const std::string label = rtl::ToUtf8(c.a) + " / " + rtl::ToUtf8(c.b);
+    EXPECT_EQ(Sign(CompareText(c.a, c.b)), c.ascii) << label;
+    EXPECT_EQ(SameText(c.a, c.b), c.ascii == 0) << label;
+    EXPECT_EQ(Sign(AnsiCompareText(c.a, c.b)), c.ansi) << label;
+    EXPECT_EQ(AnsiSameText(c.a, c.b), c.ansi == 0) << label;
+  }
 }
 
 struct ReplaceCase {

@@ -191,6 +191,40 @@ TEST_P(ServerCalls, EjecutarSqlRunsTheThreeCleanUpsOfTheCallersOwnSession) {
   EXPECT_EQ(Rows("GN_RGPRO", session), 0);
 }
 
+TEST_P(ServerCalls, AUserCodeWithLettersBeyondAsciiLogsInAndCleansUpInAnyLetterCase) {
+  // The user types "peña"; the tables hold the code as it was once written.
+  for (const char* stored : {"PEÑA ", "peña", "Peña"}) {
+    SCOPED_TRACE(stored);
+    db_->Exec(
+        std::string("INSERT INTO GN_USUAR (COD_USUA, NOM_USUA, PAS_HASH, TIP_USUA, ACT_ESTA) SELECT '") +
+        stored + "', 'Peña', PAS_HASH, 'ADM', 'A' FROM GN_USUAR WHERE COD_USUA = 'demo'");
+    db_->Exec(std::string("INSERT INTO GN_USEMP (COD_USUA, COD_EMPR) VALUES ('") + stored + "', 1)");
+    auto server = NewObject();
+    const rtl::Integer session = LogIn(*server, u"peña", kDemoPassword, 1);
+    ASSERT_GT(session, 0);
+    LeaveRunTraces(session, stored);
+    // The registry's statement trims neither side (see above).
+    db_->Exec("UPDATE GN_RGPRO SET COD_USUA = RTRIM(COD_USUA)");
+    const Variant company = rtl::SmallInt{1}, number = session;
+    // What the library sends: the log's codes trimmed and upper-cased, the registry's as given.
+    for (const auto& [statement, user] :
+         {std::pair{kDeleteLog, u"PEÑA"}, std::pair{kDeleteLogHeader, u"PEÑA"},
+          std::pair{kDeleteRegistry, u"peña"}}) {
+      const auto answer =
+          Call3(*server, u"EjecutarSQL",
+                ole::VarArrayOf({Variant(statement), company, number, Variant(user), Variant(u"ZInsCalc")}));
+      EXPECT_EQ(answer.status, 0) << Text(answer.error);
+    }
+    EXPECT_EQ(Rows("GN_DLOGE", session), 0);
+    EXPECT_EQ(Rows("GN_LOGPR", session), 0);
+    EXPECT_EQ(Rows("GN_RGPRO", session), 0);
+    db_->Exec(
+        "DELETE FROM GN_USEMP WHERE COD_EMPR = 1 AND NOT COD_USUA IN ('demo', 'otro', 'tercero', "
+        "'inactivo')");
+    db_->Exec("DELETE FROM GN_USUAR WHERE NOM_USUA = 'Peña'");
+  }
+}
+
 TEST_P(ServerCalls, EjecutarSqlRefusesEverythingElseAndChangesNothing) {
   rtl::Integer mine = 0, theirs = 0;
   auto server = LoggedIn(u"demo", kDemoPassword, 1, &mine);
