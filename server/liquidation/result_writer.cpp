@@ -24,16 +24,22 @@ BatchShape ResultShape() {
            {"PUN_LIQU", DataType::Bcd},
            {"FEC_LIQU", DataType::DateTime, true},
            {"RMT_IPRO", DataType::Integer, true},
-           {"COD_USUA", DataType::String, true}},
+           {"COD_USUA", DataType::String, true},
+           {"RMT_EJEC", DataType::Integer, true}},
           "ON CONFLICT (COD_EMPR, COD_EMPL, FEC_INIC, FEC_FINA) DO UPDATE SET NUM_INSI = excluded.NUM_INSI, "
           "PUN_TOTA = excluded.PUN_TOTA, PUN_EVAL = excluded.PUN_EVAL, PUN_LIQU = excluded.PUN_LIQU, "
-          "FEC_LIQU = excluded.FEC_LIQU, RMT_IPRO = excluded.RMT_IPRO, COD_USUA = excluded.COD_USUA"};
+          "FEC_LIQU = excluded.FEC_LIQU, RMT_IPRO = excluded.RMT_IPRO, COD_USUA = excluded.COD_USUA, "
+          "RMT_EJEC = excluded.RMT_EJEC"};
 }
 
-std::vector<dac::Value> SharedValues(const RunInput& run, rtl::TDateTime liquidated_at) {
-  return {dac::Value::integer(run.company),    dac::Value::date(run.period_start),
-          dac::Value::date(run.period_end),    dac::Value::timestamp(liquidated_at),
-          dac::Value::integer(run.session_id), dac::Value::text(rtl::ToUtf8(rtl::TrimRight(run.user)))};
+std::vector<dac::Value> SharedValues(const RunInput& run, rtl::TDateTime liquidated_at, rtl::Integer run_id) {
+  return {dac::Value::integer(run.company),
+          dac::Value::date(run.period_start),
+          dac::Value::date(run.period_end),
+          dac::Value::timestamp(liquidated_at),
+          dac::Value::integer(run.session_id),
+          dac::Value::text(rtl::ToUtf8(rtl::TrimRight(run.user))),
+          dac::Value::integer(run_id)};
 }
 
 int BatchRowsFor(const dac::Connection& db) { return dac::SameName(db.driver_id(), "PG") ? 64 : 16; }
@@ -43,10 +49,11 @@ constexpr std::string_view kRowSavepoint = "LIQ_EMPL";
 
 }  // namespace
 
-ResultWriter::ResultWriter(dac::Connection& db, const RunInput& run, rtl::TDateTime liquidated_at)
+ResultWriter::ResultWriter(dac::Connection& db, const RunInput& run, rtl::TDateTime liquidated_at,
+                           rtl::Integer run_id)
     : db_(db),
       batch_rows_(BatchRowsFor(db)),
-      insert_(db, ResultShape(), SharedValues(run, liquidated_at), batch_rows_) {}
+      insert_(db, ResultShape(), SharedValues(run, liquidated_at, run_id), batch_rows_) {}
 
 ResultWriter::~ResultWriter() = default;
 

@@ -18,8 +18,9 @@ namespace server::liquidation {
 
 class ResultWriter {
  public:
-  // Rows carry the run's company, range, session and user, and `liquidated_at` as FEC_LIQU.
-  ResultWriter(dac::Connection& db, const RunInput& run, rtl::TDateTime liquidated_at);
+  // Rows carry the run's company, range, session and user, `liquidated_at` as FEC_LIQU and the
+  // run's number (BP_HILIQ) as RMT_EJEC.
+  ResultWriter(dac::Connection& db, const RunInput& run, rtl::TDateTime liquidated_at, rtl::Integer run_id);
   ~ResultWriter();
   ResultWriter(const ResultWriter&) = delete;
   ResultWriter& operator=(const ResultWriter&) = delete;

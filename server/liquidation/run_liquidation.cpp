@@ -16,6 +16,7 @@
 #include "server/liquidation/run_database.h"
 #include "server/liquidation/run_facts.h"
 #include "server/liquidation/run_gate.h"
+#include "server/liquidation/run_history.h"
 #include "server/liquidation/run_log.h"
 #include "server/liquidation/run_registry.h"
 #include "server/liquidation/run_stop.h"
@@ -62,7 +63,14 @@ class LiquidationRun {
  public:
   LiquidationRun(dac::Connection& db, const RunInput& run, const SessionInfo& who, ProgressSink& progress,
                  liquidation::RunClaim& claim, liquidation::RunLog& log)
-      : db_(db), run_(run), who_(who), progress_(progress), claim_(claim), log_(log), registry_(db, run) {}
+      : db_(db),
+        run_(run),
+        who_(who),
+        progress_(progress),
+        claim_(claim),
+        log_(log),
+        registry_(db, run),
+        history_(db, run) {}
 
   // The run after its claim, to its end counters. Everything it reads comes first; its writes
   // start with one commit that shows the run, its total and its registry row together.
@@ -102,6 +110,7 @@ class LiquidationRun {
   // The run's rows as it starts working, in the caller's transaction.
   void Begin() {
     claim_.Start(total_);
+    history_.Start(total_);
     log_.Open();
     registry_.Start(total_, kWorking);
   }
@@ -115,7 +124,15 @@ class LiquidationRun {
     registry_.Update(step, stop_ == Stop::Asked ? kStopped : log_.errors() > 0 ? kEndedWithErrors : kEnded);
     log_.Close();
     claim_.End(total_, processed_, log_.errors());
+    using Outcome = liquidation::RunHistory::Outcome;
+    history_.End(stop_ == Stop::Asked      ? Outcome::Stopped
+                 : stop_ == Stop::Shutdown ? Outcome::StoppedByServer
+                 : log_.errors() > 0       ? Outcome::EndedWithErrors
+                                           : Outcome::Ended,
+                 Totals());
   }
+
+  liquidation::RunHistory::Totals Totals() const { return {processed_, liquidated_, log_.errors(), cents_}; }
 
   // A run that cannot go on: its reason is its only log entry.
   void Conclude(const rtl::String& message) {
@@ -136,10 +153,10 @@ class LiquidationRun {
   // again with them. Log entries wait for the end of their group, so a rollback loses none.
   void Liquidate(const std::vector<EmployeeRow>& employees, liquidation::RunFacts& facts,
                  const liquidation::RunRange& range) {
-    liquidation::ResultWriter writer(db_, run_, rtl::Now());
     RunTransaction work(db_);
     Begin();
     work.CommitAndContinue();
+    liquidation::ResultWriter writer(db_, run_, rtl::Now(), history_.id());
 
     const auto interval = std::chrono::duration<double>(liquidation::kRegistryIntervalSeconds);
     auto gate = liquidation::RunGate::ForRun();
@@ -184,6 +201,7 @@ class LiquidationRun {
         if (more) {
           if (processed_ > 0) registry_.Update(last_step_, kWorking);
           claim_.Report(total_, processed_, log_.errors());
+          history_.Report(Totals());
           work.CommitAndContinue();
         }
         if (held) gate.Wait();
@@ -213,14 +231,21 @@ class LiquidationRun {
 
   // The group's rows are in (written again if a batch failed) and its entries in the log.
   void EndGroup(const std::vector<EmployeeRow>& employees, liquidation::ResultWriter& writer, Group& group) {
+    std::vector<bool> failed(group.rows.size(), false);
     if (!group.written) {
       db_.rollback();
       db_.begin();
       for (auto& failure : writer.Write(group.rows)) {
+        failed[failure.index] = true;
         const std::size_t i = group.row_employee[failure.index];
         group.problems.emplace_back(i, rtl::Format(u"No se pudo grabar la liquidación del empleado %s: %s",
                                                    {EmployeeName(employees[i]), failure.message}));
       }
+    }
+    for (std::size_t r = 0; r < group.rows.size(); ++r) {
+      if (failed[r]) continue;
+      ++liquidated_;
+      cents_ += group.rows[r].cents;
     }
     std::sort(group.problems.begin(), group.problems.end(),
               [](const auto& a, const auto& b) { return a.first < b.first; });
@@ -236,7 +261,10 @@ class LiquidationRun {
   liquidation::RunClaim& claim_;
   liquidation::RunLog& log_;
   liquidation::RunRegistry registry_;
+  liquidation::RunHistory history_;
   rtl::Integer total_ = 0;
+  rtl::Integer liquidated_ = 0;
+  std::int64_t cents_ = 0;
   rtl::Integer processed_ = 0;
   ProgressStep last_step_;
   Stop stop_ = Stop::None;

@@ -115,7 +115,7 @@ TEST_P(RunPartsTest, AFailingRowIsReportedAndTheOthersOfItsBatchAreWritten) {
         "BEGIN SELECT RAISE(ABORT, 'fila rechazada por la prueba'); END");
   const auto run = march();
   const auto writer_db = open();
-  ResultWriter writer(*writer_db, run, Day(2024, 4, 1));
+  ResultWriter writer(*writer_db, run, Day(2024, 4, 1), 0);
   const std::vector<LiquidationRow> rows_to_write{
       {101, 3, 60, std::nullopt, 6000}, {102, 2, 20, std::nullopt, 2000}, {105, 2, 20, 50.0, 1000}};
 

@@ -133,6 +133,13 @@ TEST_P(RunStopTest, AHeldRunStopsThereWithWholeEmployeesAndARerunCompletesIt) {
   const auto liquidated = db_->Scalar("SELECT COUNT(*) FROM BP_LIQIN");
   EXPECT_GT(liquidated, 0);
   EXPECT_LE(liquidated, processed);
+  // Its own history row: stopped, by whom, after how many of how many, with its totals.
+  EXPECT_EQ(db_->Scalar("SELECT COUNT(*) FROM BP_HILIQ WHERE EST_EJEC = 'D' AND USU_DETE = 'demo' AND NUM_LIST = " +
+                        std::to_string(total) + " AND NUM_PROC = " + std::to_string(processed) +
+                        " AND NUM_LIQU = " + std::to_string(liquidated) + " AND HOR_FINA IS NOT NULL"),
+            1);
+  const auto stopped_points = db_->Scalar("SELECT CAST(ROUND(PUN_LIQU * 100) AS INTEGER) FROM BP_HILIQ");
+  EXPECT_EQ(stopped_points, db_->Scalar("SELECT CAST(ROUND(SUM(PUN_LIQU) * 100) AS INTEGER) FROM BP_LIQIN"));
 
   const auto completed = StartRun(session).get();
   ASSERT_TRUE(completed.output.IsArray()) << completed.text();
@@ -144,6 +151,14 @@ TEST_P(RunStopTest, AHeldRunStopsThereWithWholeEmployeesAndARerunCompletesIt) {
   auto sum = check->prepare("SELECT SUM(PUN_LIQU) FROM BP_LIQIN");
   ASSERT_EQ(sum->step(), dac::StepResult::Row);
   EXPECT_DOUBLE_EQ(server::liquidation::NumberOf(sum->value(0)), points);
+  // Two rows now; the rerun's totals are a whole run's and its results are its own.
+  EXPECT_EQ(db_->Scalar("SELECT COUNT(*) FROM BP_HILIQ"), 2);
+  const auto rerun_id = db_->Scalar("SELECT MAX(RMT_EJEC) FROM BP_HILIQ");
+  EXPECT_EQ(db_->Scalar("SELECT NUM_LIQU FROM BP_HILIQ WHERE RMT_EJEC = " + std::to_string(rerun_id)), employees);
+  EXPECT_EQ(db_->Scalar("SELECT COUNT(*) FROM BP_HILIQ WHERE EST_EJEC = 'E' AND USU_DETE IS NULL AND RMT_EJEC = " +
+                        std::to_string(rerun_id)),
+            1);
+  EXPECT_EQ(db_->Scalar("SELECT COUNT(*) FROM BP_LIQIN WHERE RMT_EJEC = " + std::to_string(rerun_id)), employees);
 }
 
 // Refusals: another user's session, a company the caller may not see, a session without a
