@@ -12,21 +12,35 @@ constexpr char kDescription[] =
     "insignias: la liquidación de insignias de una empresa para una fecha de proceso, con el módulo "
     "libCInsCalc.so.";
 
+// The connection of a session: what every command that reaches the server takes.
+void AddSessionOptions(CLI::App& command, Settings& s) {
+  command.add_option("--protocol", s.protocol, "Protocolo: LOCAL (base de datos local) o DCOM (servidor)")
+      ->capture_default_str();
+  command.add_option("--server", s.server, "Servidor de aplicaciones HOST:PORT (DCOM)");
+  command.add_option("--database", s.database, "Base de datos SQLite (LOCAL)");
+  command.add_option("--alias", s.alias, "Alias de conexión")->capture_default_str();
+  command.add_option("--user", s.user, "Usuario");
+  command.add_option("--company", s.company, "Código de la empresa");
+  command.add_option("--password-file", s.password_file,
+                     "Archivo cuya primera línea es la contraseña (si no: INSIGNIAS_PASSWORD o se pregunta)");
+}
+
+// What every command that loads the module refuses or takes last.
+void AddModuleOptions(CLI::App& command, Settings& s) {
+  command.add_option("--module", s.module,
+                     "Ruta de libCInsCalc.so (por omisión, el instalado con el programa)");
+  command.add_option("--password", "")->group("")->check([](const std::string&) {
+    return std::string("la contraseña no va en la línea de órdenes");
+  });
+  // The settings file's values come first on the line: the last value given wins.
+  for (CLI::Option* option : command.get_options())
+    option->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+}
+
 // The settings both run and demo take; `demo` fixes the session and keeps the others.
 void AddRunOptions(CLI::App& command, Settings& s, bool session) {
   command.add_option("--config", "Archivo de configuración (INI: clave = valor, las claves de las opciones)");
-  if (session) {
-    command.add_option("--protocol", s.protocol, "Protocolo: LOCAL (base de datos local) o DCOM (servidor)")
-        ->capture_default_str();
-    command.add_option("--server", s.server, "Servidor de aplicaciones HOST:PORT (DCOM)");
-    command.add_option("--database", s.database, "Base de datos SQLite (LOCAL)");
-    command.add_option("--alias", s.alias, "Alias de conexión")->capture_default_str();
-    command.add_option("--user", s.user, "Usuario");
-    command.add_option("--company", s.company, "Código de la empresa");
-    command.add_option(
-        "--password-file", s.password_file,
-        "Archivo cuya primera línea es la contraseña (si no: INSIGNIAS_PASSWORD o se pregunta)");
-  }
+  if (session) AddSessionOptions(command, s);
   command.add_option("--date", s.date, "Fecha de proceso DD/MM/YYYY");
   command.add_option("--period", s.period, "Periodo de evaluación (1, 2, ...); sin él, sin evaluación")
       ->check(CLI::PositiveNumber);
@@ -36,14 +50,7 @@ void AddRunOptions(CLI::App& command, Settings& s, bool session) {
         return std::regex_match(value, shape) ? std::string() : "se espera CAMPO=VALOR: " + value;
       });
   command.add_option("--output", s.output, "Carpeta del informe de errores (por omisión, la actual)");
-  command.add_option("--module", s.module,
-                     "Ruta de libCInsCalc.so (por omisión, el instalado con el programa)");
-  command.add_option("--password", "")->group("")->check([](const std::string&) {
-    return std::string("la contraseña no va en la línea de órdenes");
-  });
-  // The settings file's values come first on the line: the last value given wins.
-  for (CLI::Option* option : command.get_options())
-    option->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+  AddModuleOptions(command, s);
   command.get_option("--criteria")->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
 }
 
@@ -108,6 +115,27 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
   ui->add_option("--port", parsed.ui_port, "Puerto de la página (por omisión, uno libre)")
       ->check(CLI::Range(1, 65535))
       ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+  CLI::App* runs = app.add_subcommand("runs", "Las últimas liquidaciones de la empresa, con su estado y sus totales");
+  runs->add_option("--config", "Archivo de configuración (INI: clave = valor, las claves de las opciones)");
+  AddSessionOptions(*runs, parsed.settings);
+  runs->add_option("--last", parsed.runs.last, "Cuántas, de la más reciente a la más antigua")
+      ->check(CLI::Range(1, 100000))
+      ->capture_default_str();
+  runs->add_option("--format", parsed.runs.format, "Formato: table, csv o json")
+      ->check(CLI::IsMember({"table", "csv", "json"}))
+      ->capture_default_str();
+  AddModuleOptions(*runs, parsed.settings);
+  CLI::App* results = app.add_subcommand(
+      "results", "Los resultados que escribió una liquidación (CSV: RFC 4180, UTF-8, con encabezado)");
+  results->add_option("--config", "Archivo de configuración (INI: clave = valor, las claves de las opciones)");
+  AddSessionOptions(*results, parsed.settings);
+  results->add_option("--run", parsed.results.run, "Número de la liquidación (vea insignias runs)")
+      ->required()
+      ->check(CLI::PositiveNumber);
+  results->add_option("--output", parsed.results.output, "Archivo CSV (por omisión, la salida estándar)");
+  results->add_flag("--decimal-comma", parsed.results.decimal_comma,
+                    "Coma decimal y punto y coma entre campos, como los escribe la suite");
+  AddModuleOptions(*results, parsed.settings);
   CLI::App* server =
       app.add_subcommand("server", "Inicia el servidor de aplicaciones (opciones de insignias-server)");
   server->prefix_command();
@@ -117,10 +145,13 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
     std::vector<std::string> arguments(argv + 1, argv + argc);
     const std::string config = ConfigFileOf(arguments);
     if (!config.empty() && !arguments.empty() &&
-        (arguments[0] == "run" || arguments[0] == "demo" || arguments[0] == "ui")) {
-      const auto from_file = OptionsOfFile(config, arguments[0] == "run"  ? *run
-                                                   : arguments[0] == "ui" ? *ui
-                                                                          : *demo);
+        (arguments[0] == "run" || arguments[0] == "demo" || arguments[0] == "ui" || arguments[0] == "runs" ||
+         arguments[0] == "results")) {
+      const auto from_file = OptionsOfFile(config, arguments[0] == "run"       ? *run
+                                                   : arguments[0] == "ui"      ? *ui
+                                                   : arguments[0] == "runs"    ? *runs
+                                                   : arguments[0] == "results" ? *results
+                                                                               : *demo);
       arguments.insert(arguments.begin() + 1, from_file.begin(), from_file.end());
     }
     // CLI11 takes the arguments last to first.
@@ -141,7 +172,11 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
     parsed.command = Command::Server;
     parsed.server_arguments = server->remaining();
   } else {
-    parsed.command = *demo ? Command::Demo : *ui ? Command::Ui : Command::Run;
+    parsed.command = *demo      ? Command::Demo
+                     : *ui      ? Command::Ui
+                     : *runs    ? Command::Runs
+                     : *results ? Command::Results
+                                : Command::Run;
   }
   return parsed;
 }

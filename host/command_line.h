@@ -1,15 +1,17 @@
 #pragma once
-// The command line of insignias: `run`, `demo`, `ui` and `server`, with the settings of a run
+// The command line of insignias: `run`, `demo`, `ui`, `runs`, `results` and `server`, with the settings of a run
 // from --config FILE and the options, an option winning over the file.
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "host/results_command.h"
+#include "host/runs_command.h"
 #include "host/settings.h"
 
 namespace host {
 
-enum class Command { Run, Demo, Server, Ui };
+enum class Command { Run, Demo, Server, Ui, Runs, Results };
 
 struct CommandLine {
   Command command = Command::Run;
@@ -18,6 +20,8 @@ struct CommandLine {
   std::vector<std::string> server_arguments;
   // `ui --port N`: the page's port; 0 lets the system pick a free one.
   int ui_port = 0;
+  RunsOptions runs;
+  ResultsOptions results;
   // Set when the program ends at once (--help, or a command line it refuses): what to print
   // and the exit status.
   std::optional<int> exit_code;

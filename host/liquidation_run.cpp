@@ -11,14 +11,19 @@
 #include <stdexcept>
 #include <string_view>
 
+#include "framework/Ugnproce.h"
+#include "host/command_failure.h"
 #include "host/console_presenter.h"
 #include "host/form_window.h"
 #include "host/module_library.h"
 #include "host/program_paths.h"
 #include "host/progress_view.h"
+#include "host/run_history_rows.h"
 #include "host/run_stop.h"
 #include "host/run_stop_signals.h"
+#include "host/server_reader.h"
 #include "host/session_settings.h"
+#include "host/text_table.h"
 #include "platform/rtl/utf.h"
 
 namespace host {
@@ -82,12 +87,14 @@ class Run {
     StartAndWatch(form);
     const ShownBox* closing = ClosingBox();
     if (closing == nullptr) throw Refused(Reason("la liquidación terminó sin mensaje de cierre"));
-    if (!closing->is_error()) return kSuccess;
-
-    Step(form.Click(u"BitBtnErrores"), "el informe de errores");
-    if (report_files_.empty()) throw Refused(Reason("el informe de errores no se generó"));
-    for (const auto& file : report_files_) out_ << "Informe de errores: " << file.string() << '\n';
+    if (closing->is_error()) {
+      Step(form.Click(u"BitBtnErrores"), "el informe de errores");
+      if (report_files_.empty()) throw Refused(Reason("el informe de errores no se generó"));
+      for (const auto& file : report_files_) out_ << "Informe de errores: " << file.string() << '\n';
+    }
+    PrintTotals();
     out_ << std::flush;
+    if (!closing->is_error()) return kSuccess;
     return stopper_.taken() && EndedBeforeTheLast(closing->text) ? kStopped : kEndedWithErrors;
   }
 
@@ -135,6 +142,21 @@ class Run {
     out_ << box.text << '\n' << std::flush;
     // The information box comes once the worker runs: from then on the progress tab is there.
     if (box.caption == kClosingCaption && !box.is_error() && ClosingBox() == nullptr) watching_ = true;
+  }
+
+  // The last line: the run's totals as the server recorded them. A failure to read them is said
+  // and does not change how the run ended.
+  void PrintTotals() {
+    try {
+      ServerReader server;
+      const auto run = LastRunOfSession(server, server.company(), framework::gInSessionID);
+      if (!run) return;
+      out_ << "Totales de la liquidación " << run->id << ": procesados " << run->processed << " de " << run->listed
+           << ", liquidados " << run->liquidated << ", errores " << run->errors << ", puntos "
+           << Decimal(run->points, 2, true) << '\n';
+    } catch (const std::exception& error) {
+      out_ << "No se pudieron leer los totales de la liquidación: " << error.what() << '\n';
+    }
   }
 
   // On the watcher's thread. Before the run starts there is nothing to wait for.
@@ -224,14 +246,10 @@ class Run {
 
 ExitStatus RunLiquidation(const Settings& settings, const std::string& password, std::ostream& out,
                           std::ostream& err) {
-  try {
+  return EndingOnFailure(out, err, [&] {
     Run run(settings, out);
     return run.Execute(password);
-  } catch (const std::exception& error) {
-    out << std::flush;
-    err << "insignias: " << error.what() << '\n';
-    return kFailure;
-  }
+  });
 }
 
 }  // namespace host

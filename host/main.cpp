@@ -1,6 +1,7 @@
 // insignias: the host shell of the insignia liquidation module on Linux. `run` makes one
 // liquidation through libCInsCalc.so, `demo` makes one on a local demonstration database and
-// `server` starts the application server; `ui` serves the module's window as a web page.
+// `server` starts the application server; `ui` serves the module's window as a web page; `runs`
+// lists the last runs and `results` writes a run's results as CSV.
 #include <iostream>
 
 #include "host/child_program.h"
@@ -45,6 +46,8 @@ int Main(int argc, char** argv) {
     }
     case host::Command::Run:
     case host::Command::Ui:
+    case host::Command::Runs:
+    case host::Command::Results:
       break;
   }
   const host::Settings& settings = parsed.settings;
@@ -52,6 +55,11 @@ int Main(int argc, char** argv) {
     std::cerr << "insignias: " << missing << '\n';
     return host::kFailure;
   }
+  if (parsed.command == host::Command::Runs)
+    return host::ListRuns(settings, parsed.runs, host::ReadPassword(settings.password_file), std::cout, std::cerr);
+  if (parsed.command == host::Command::Results)
+    return host::WriteResults(settings, parsed.results, host::ReadPassword(settings.password_file), std::cout,
+                              std::cerr);
   if (parsed.command == host::Command::Ui)
     return host::ui::RunUi(settings, host::ReadPassword(settings.password_file), parsed.ui_port, std::cout,
                            std::cerr);

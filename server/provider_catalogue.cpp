@@ -11,6 +11,9 @@ constexpr ReadableTable kGoalTables[] = {{"ED_FOMEI", true}, {"ED_DFOME", true},
 constexpr ReadableTable kEvaluationTables[] = {{"ED_EVALU", true}};
 constexpr ReadableTable kRegistryTables[] = {{"GN_RGPRO", true}};
 constexpr ReadableTable kErrorLogTables[] = {{"GN_DLOGE", true}};
+// The runs and their results, for the hosts' history and results.
+constexpr ReadableTable kRunTables[] = {{"BP_HILIQ", true}};
+constexpr ReadableTable kResultTables[] = {{"BP_LIQIN", true}, {"BI_EMPLE", true}};
 // The geographic lookups, and what the lookup dialog lists (employees, insignias, companies).
 constexpr ReadableTable kLookupTables[] = {
     {"GN_PAISE", false}, {"GN_DIVIP", false}, {"BI_EMPLE", true}, {"BP_INSIG", true}, {"GN_EMPRE", true}};
@@ -25,6 +28,8 @@ constexpr ProviderInfo kProviders[] = {
     {u"DtsPGnRgpro", Kind::Registry, kRegistryTables, true},
     {u"DtsPGnDloge", Kind::ErrorLog, kErrorLogTables, true},
     {u"DtsPTemporal", Kind::ClientSelect, kLookupTables, false},
+    {u"DtsPBpHiliq", Kind::ClientSelect, kRunTables, false},
+    {u"DtsPBpLiqin", Kind::ClientSelect, kResultTables, true},
 };
 
 }  // namespace

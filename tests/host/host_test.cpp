@@ -13,6 +13,7 @@
 #include <string>
 
 #include "platform/dac/open.h"
+#include "host_test_values.h"
 #include "program_run.h"
 #include "support/file_text.h"
 #include "support/free_port.h"
@@ -25,6 +26,7 @@ namespace fs = std::filesystem;
 using host_test::Finished;
 using host_test::ProgramRun;
 using host_test::RunToEnd;
+using host_test::Today;
 
 constexpr char kPassword[] = "clave-de-prueba-7";
 constexpr char kWithErrors[] = "Proceso Terminado con Errores. Ver Detalle.";
@@ -47,14 +49,6 @@ class TempFolder {
   fs::path path_;
 };
 
-std::string Today() {
-  char text[16];
-  const std::time_t now = std::time(nullptr);
-  std::tm local{};
-  localtime_r(&now, &local);
-  std::strftime(text, sizeof text, "%d/%m/%Y", &local);
-  return text;
-}
 
 using test_support::ReadFile;
 

@@ -15,26 +15,20 @@
 #include <thread>
 
 #include "platform/dac/open.h"
+#include "host_test_values.h"
 #include "program_run.h"
 #include "support/run_gate.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using host_test::Today;
 
 constexpr char kPassword[] = "clave-de-prueba-7";
 constexpr int kEmployees = 3000;
 constexpr int kThird = kEmployees / 3;
 constexpr auto kBound = std::chrono::seconds(60);
 
-std::string Today() {
-  char text[16];
-  const std::time_t now = std::time(nullptr);
-  std::tm local{};
-  localtime_r(&now, &local);
-  std::strftime(text, sizeof text, "%d/%m/%Y", &local);
-  return text;
-}
 
 std::string Quoted(const std::string& text) {
   std::string quoted = "'";
