@@ -25,7 +25,6 @@ using host_test::Finished;
 using host_test::ProgramRun;
 using host_test::RunToEnd;
 using host_test::Today;
-using host_test::UriOf;
 
 constexpr char kPassword[] = "clave-de-prueba-7";
 constexpr int kEmployees = 40;
@@ -55,7 +54,7 @@ class HostHistory : public ::testing::TestWithParam<Way> {
     folder_ = pattern;
     if (GetParam().driver == "PG") {
       pg_.emplace();
-      target_ = UriOf(pg_->connection_string());
+      target_ = pg_->uri();
     } else {
       target_ = (folder_ / "demo.db").string();
     }
