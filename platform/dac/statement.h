@@ -53,6 +53,12 @@ class PLATFORM_API Statement {
   // Rewinds for another run; bindings are kept.
   virtual void reset() = 0;
 
+  // Asks for the rows to come from the database as they are read, not all at the first step():
+  // a result of millions of rows then takes no more memory than one. Until its last row is read
+  // (or reset() reads the rest away), the connection runs no other statement. Call before the
+  // first step(); SQLite always reads this way.
+  virtual void stream_rows() {}
+
   // Result columns; complete once the statement has run (after the first step()).
   virtual int column_count() const = 0;
   virtual const ColumnInfo& column(int index) const = 0;

@@ -98,6 +98,36 @@ TEST_F(PgDriver, CommitAfterAFailedStatementIsReportedNotSilentlyRolledBack) {
   EXPECT_EQ(Scalar(*db_, "SELECT COUNT(*) FROM emp"), Value::integer(1));
 }
 
+TEST_F(PgDriver, AStreamedReadThatFailsHalfwayRaisesThereAndLeavesTheConnectionUsable) {
+  db_->begin();
+  db_->execute("INSERT INTO emp VALUES (2, 'dos')");
+  auto st = db_->prepare("SELECT 6 / (n - 2) FROM generate_series(1, 3) n");
+  st->stream_rows();
+  ASSERT_EQ(st->step(), StepResult::Row);
+  EXPECT_EQ(st->value(0), Value::integer(-6));
+  try {
+    st->step();
+    FAIL() << "the division by zero of the second row was not raised";
+  } catch (const rtl::EDatabaseError&) {
+    EXPECT_EQ(db_->last_error().code, "22012");  // division_by_zero
+  }
+  db_->rollback();
+  EXPECT_EQ(Scalar(*db_, "SELECT COUNT(*) FROM emp"), Value::integer(1));
+}
+
+TEST_F(PgDriver, NoOtherStatementRunsWhileAStreamIsRead) {
+  db_->execute("INSERT INTO emp VALUES (2, 'dos')");
+  auto st = db_->prepare("SELECT cod FROM emp ORDER BY cod");
+  st->stream_rows();
+  ASSERT_EQ(st->step(), StepResult::Row);
+  auto other = db_->prepare("SELECT COUNT(*) FROM emp");
+  EXPECT_THROW(other->step(), rtl::EDatabaseError);
+  ASSERT_EQ(st->step(), StepResult::Row);
+  ASSERT_EQ(st->step(), StepResult::Done);
+  ASSERT_EQ(other->step(), StepResult::Row);
+  EXPECT_EQ(other->value(0), Value::integer(2));
+}
+
 TEST_F(PgDriver, SelectForUpdateHoldsTheRowUntilCommit) {
   auto other = database_.open();
   other->execute("SET lock_timeout = '200ms'");

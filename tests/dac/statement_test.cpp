@@ -96,6 +96,29 @@ TEST_P(Statements, BindingByPositionFillsEveryUseOfThatName) {
   EXPECT_FALSE(st->find_param("OTHER"));
 }
 
+TEST_P(Statements, StreamedRowsComeInOrderAndALeftStreamFreesTheConnection) {
+  for (int i = 1; i <= 4; ++i) db_->execute("INSERT INTO emp (cod) VALUES (" + std::to_string(i) + ")");
+  auto st = db_->prepare("SELECT cod FROM emp WHERE cod >= :MIN ORDER BY cod");
+  st->stream_rows();
+  for (const int from : {1, 3}) {
+    st->bind("MIN", DataType::Integer, Value::integer(from));
+    std::vector<std::int64_t> codes;
+    while (st->step() == StepResult::Row) codes.push_back(st->value(0).as_integer());
+    std::vector<std::int64_t> expected;
+    for (int c = from; c <= 4; ++c) expected.push_back(c);
+    EXPECT_EQ(codes, expected);
+    EXPECT_EQ(st->step(), StepResult::Done);
+  }
+  // Left after its first row, by a reset and by its end.
+  st->bind("MIN", DataType::Integer, Value::integer(1));
+  ASSERT_EQ(st->step(), StepResult::Row);
+  st->reset();
+  EXPECT_EQ(count("emp"), 4);
+  ASSERT_EQ(st->step(), StepResult::Row);
+  st.reset();
+  EXPECT_EQ(db_->execute("DELETE FROM emp WHERE cod = 4"), 1);
+}
+
 TEST_P(Statements, UnknownAndUnboundParametersAreClearErrors) {
   auto st = db_->prepare("SELECT nom FROM emp WHERE cod = :COD AND nom = :NOM");
   EXPECT_THROW(st->bind("OTHER", DataType::Integer, Value::integer(1)), rtl::EDatabaseError);

@@ -30,6 +30,8 @@ struct PgSession {
   // the end of each transaction.
   std::vector<std::string> stale_statements;
   static constexpr std::size_t kStaleBatch = 16;
+  // The statement whose streamed rows the connection is still delivering, if any.
+  const void* streaming = nullptr;
 
   // Records and raises the failure of `result` (or of the connection when there is none); a
   // broken connection is reported as such.

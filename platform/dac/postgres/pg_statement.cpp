@@ -38,6 +38,7 @@ PgStatement::PgStatement(std::shared_ptr<PgSession> session, std::string_view sq
 }
 
 PgStatement::~PgStatement() {
+  end_stream();
   if (server_name_.empty()) return;
   session_->stale_statements.push_back(server_name_);
   if (session_->stale_statements.size() >= PgSession::kStaleBatch) session_->drop_stale_statements();
@@ -68,6 +69,7 @@ void PgStatement::prepare_on_server(const std::vector<Oid>& types) {
 StepResult PgStatement::step() {
   if (state_ == State::Done) return StepResult::Done;
   if (state_ == State::Row) {
+    if (in_stream_) return next_streamed();
     if (++row_ < PQntuples(result_.get())) return StepResult::Row;
     state_ = State::Done;
     return StepResult::Done;
@@ -98,20 +100,38 @@ StepResult PgStatement::run() {
     }
   }
   PGconn* conn = session_->conn.get();
+  if (session_->streaming != nullptr)
+    session_->raise("", "Another statement of this connection is still being read; read it to its end first");
   const int count = static_cast<int>(values.size());
-  if (use_ == Use::Once) {
-    result_.reset(PQexecParams(conn, server_text_.c_str(), count, types.data(), values.data(), lengths.data(),
-                               formats.data(), 0));
-  } else {
-    if (server_name_.empty() || types != server_types_) prepare_on_server(types);
-    result_.reset(
-        PQexecPrepared(conn, server_name_.c_str(), count, values.data(), lengths.data(), formats.data(), 0));
+  const bool once = use_ == Use::Once;
+  if (!once && (server_name_.empty() || types != server_types_)) prepare_on_server(types);
+  if (!streamed_) {
+    return take_first(once ? PQexecParams(conn, server_text_.c_str(), count, types.data(), values.data(),
+                                          lengths.data(), formats.data(), 0)
+                           : PQexecPrepared(conn, server_name_.c_str(), count, values.data(), lengths.data(),
+                                            formats.data(), 0));
   }
+  const int sent = once ? PQsendQueryParams(conn, server_text_.c_str(), count, types.data(), values.data(),
+                                            lengths.data(), formats.data(), 0)
+                        : PQsendQueryPrepared(conn, server_name_.c_str(), count, values.data(), lengths.data(),
+                                              formats.data(), 0);
+  if (sent == 0) session_->fail(nullptr);
+  in_stream_ = true;
+  session_->streaming = this;
+  // Refused only when the query could not be sent; its rows then come whole.
+  PQsetSingleRowMode(conn);
+  return take_first(PQgetResult(conn));
+}
+
+StepResult PgStatement::take_first(PGresult* raw) {
+  result_.reset(raw);
   const auto status = result_ ? PQresultStatus(result_.get()) : PGRES_FATAL_ERROR;
-  if (status != PGRES_TUPLES_OK && status != PGRES_COMMAND_OK) {
+  if (status != PGRES_TUPLES_OK && status != PGRES_COMMAND_OK && status != PGRES_SINGLE_TUPLE) {
     PgResult failed = std::move(result_);
+    end_stream();
     session_->fail(failed.get());
   }
+  if (status != PGRES_SINGLE_TUPLE) end_stream();
   columns_.clear();
   column_types_.clear();
   const int fields = PQnfields(result_.get());
@@ -122,7 +142,7 @@ StepResult PgStatement::run() {
   }
   rows_affected_ = RowsWritten(result_.get());
   row_ = 0;
-  if (status == PGRES_TUPLES_OK && PQntuples(result_.get()) > 0) {
+  if (status == PGRES_SINGLE_TUPLE || (status == PGRES_TUPLES_OK && PQntuples(result_.get()) > 0)) {
     state_ = State::Row;
     return StepResult::Row;
   }
@@ -130,7 +150,35 @@ StepResult PgStatement::run() {
   return StepResult::Done;
 }
 
+StepResult PgStatement::next_streamed() {
+  result_.reset(PQgetResult(session_->conn.get()));
+  const auto status = result_ ? PQresultStatus(result_.get()) : PGRES_FATAL_ERROR;
+  if (status == PGRES_SINGLE_TUPLE) {
+    row_ = 0;
+    return StepResult::Row;
+  }
+  state_ = State::Done;
+  if (status == PGRES_TUPLES_OK) {
+    rows_affected_ = RowsWritten(result_.get());
+    end_stream();
+    return StepResult::Done;
+  }
+  // The statement failed halfway (a value it could not compute, a lost connection).
+  PgResult failed = std::move(result_);
+  end_stream();
+  session_->fail(failed.get());
+}
+
+void PgStatement::end_stream() noexcept {
+  if (!in_stream_) return;
+  PGconn* conn = session_->conn.get();
+  while (PGresult* rest = PQgetResult(conn)) PQclear(rest);
+  in_stream_ = false;
+  if (session_->streaming == this) session_->streaming = nullptr;
+}
+
 void PgStatement::reset() {
+  end_stream();
   result_.reset();
   row_ = -1;
   state_ = State::Ready;

@@ -24,6 +24,7 @@ class PgStatement final : public Statement {
   using Statement::bind;
   StepResult step() override;
   void reset() override;
+  void stream_rows() override { streamed_ = true; }
   int column_count() const override { return static_cast<int>(columns_.size()); }
   const ColumnInfo& column(int index) const override;
   Value value(int index) const override;
@@ -40,6 +41,11 @@ class PgStatement final : public Statement {
 
   void prepare_on_server(const std::vector<Oid>& types);
   StepResult run();
+  // Takes the run's first result (all of it, or its first streamed row).
+  StepResult take_first(PGresult* result);
+  StepResult next_streamed();
+  // Reads away what a streamed run has not delivered, so the connection is free again.
+  void end_stream() noexcept;
 
   std::shared_ptr<PgSession> session_;
   Use use_;
@@ -55,6 +61,8 @@ class PgStatement final : public Statement {
   std::vector<Oid> column_types_;
   State state_ = State::Ready;
   std::int64_t rows_affected_ = 0;
+  bool streamed_ = false;   // stream_rows() was asked
+  bool in_stream_ = false;  // libpq still holds results of the current run
 };
 
 }  // namespace dac
