@@ -20,6 +20,7 @@
 #include "platform/dac/connection_params.h"
 #include "platform/ole/variant.h"
 #include "platform/rtl/types.h"
+#include "server/run_employee_list.h"
 
 namespace server {
 
@@ -56,20 +57,13 @@ struct RunInput {
 // may come as any numeric variant). Raises rtl::EConvertError naming the element otherwise.
 RunInput DecodeRunInput(const ole::Variant& input);
 
-// One employee of a run, as the employee statement selects it.
-struct EmployeeRow {
-  double code = 0;       // COD_EMPL
-  rtl::String names;     // NOM_EMPL
-  rtl::String surnames;  // APE_EMPL
-};
-
 // The run's employees: element 9 is checked exactly as a DtsPQbe command text (one read-only
 // SELECT over BP_ASINS and BI_EMPLE, limited to the caller's companies) and runs in a read-only
 // transaction with P_COD_EMPR, P_FEC_INIC and P_FEC_FINA bound from elements 0, 3 and 4. Rows
 // come in the statement's order; the columns are found by name.
 // Requires: no transaction active on `db`. Raises rtl::EDatabaseError with a clear message for a
 // refused statement (nothing ran) and with the database's message when it fails.
-std::vector<EmployeeRow> ReadRunEmployees(dac::Connection& db, const RunInput& run, const SessionInfo& who);
+EmployeeList ReadRunEmployees(dac::Connection& db, const RunInput& run, const SessionInfo& who);
 
 // Where a run reports while it works. The server object passes one to every run.
 struct ProgressStep {

@@ -105,7 +105,10 @@ void BindVetted(dac::Statement& statement, const VettedSelect& select, const dat
 }
 
 ProviderAnswer::ProviderAnswer(Database::Lease lease, const std::string& sql)
-    : lease_(std::move(lease)), transaction_(*lease_), statement_(lease_->prepare(sql)) {}
+    : lease_(std::move(lease)), transaction_(*lease_), statement_(lease_->prepare(sql)) {
+  // An answer goes out while it is read: the database's rows need not all be held first.
+  statement_->stream_rows();
+}
 
 std::unique_ptr<ProviderAnswer> AnswerProvider(Database& database, const SessionStore& sessions,
                                                const SessionInfo& who, const ProviderInfo& provider,

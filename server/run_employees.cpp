@@ -12,7 +12,12 @@
 namespace server {
 namespace {
 
-rtl::String TextOf(const dac::Value& v) { return v.is_null() ? rtl::String() : dac::VariantOf(v).AsString(); }
+// The database's own UTF-8 when the column is text.
+std::string TextOf(const dac::Value& v) {
+  if (v.is_null()) return {};
+  if (v.kind() == dac::Value::Kind::Text) return v.as_text();
+  return rtl::ToUtf8(dac::VariantOf(v).AsString());
+}
 
 data::TParams RunParams(const RunInput& run) {
   data::TParams params;
@@ -39,14 +44,15 @@ void CheckRunEmployeeStatement(const RunInput& run, const SessionInfo& who) {
   VetRunStatement(run, who, RunParams(run));
 }
 
-std::vector<EmployeeRow> ReadRunEmployees(dac::Connection& db, const RunInput& run, const SessionInfo& who) {
+EmployeeList ReadRunEmployees(dac::Connection& db, const RunInput& run, const SessionInfo& who) {
   const auto params = RunParams(run);
   const auto select = VetRunStatement(run, who, params);
 
   return ReadOnly(db, [&] {
     auto st = db.prepare(select.sql);
+    st->stream_rows();
     BindVetted(*st, select, params, who);
-    std::vector<EmployeeRow> rows;
+    EmployeeList rows;
     std::optional<int> code, names, surnames;
     while (st->step() == dac::StepResult::Row) {
       if (!code) {
@@ -55,13 +61,10 @@ std::vector<EmployeeRow> ReadRunEmployees(dac::Connection& db, const RunInput& r
         names = st->find_column("NOM_EMPL");
         surnames = st->find_column("APE_EMPL");
       }
-      EmployeeRow row;
       const auto value = st->value(*code);
       if (value.is_null()) continue;
-      row.code = dac::VariantOf(value).AsDouble();
-      if (names) row.names = TextOf(st->value(*names));
-      if (surnames) row.surnames = TextOf(st->value(*surnames));
-      rows.push_back(std::move(row));
+      rows.Add(dac::VariantOf(value).AsDouble(), names ? TextOf(st->value(*names)) : std::string(),
+               surnames ? TextOf(st->value(*surnames)) : std::string());
     }
     return rows;
   });

@@ -1,5 +1,6 @@
 #include "server/statement_rows.h"
 
+#include <cstdlib>
 #include <limits>
 #include <string>
 #include <vector>
@@ -72,6 +73,20 @@ ole::Variant ValueFor(data::TFieldType field, const dac::Value& value) {
 }
 
 }  // namespace
+
+std::size_t MaxProviderRows() {
+  static const std::size_t limit = [] {
+    const char* text = std::getenv("INSIGNIAS_PROVIDER_MAX_ROWS");
+    if (text == nullptr || *text == '\0') return kDefaultMaxProviderRows;
+    char* end = nullptr;
+    const unsigned long long value = std::strtoull(text, &end, 10);
+    if (*end != '\0' || value == 0 || text[0] == '-')
+      throw rtl::EDatabaseError(u"INSIGNIAS_PROVIDER_MAX_ROWS debe ser un número de filas mayor que cero, no '" +
+                                rtl::FromUtf8(text) + u"'");
+    return static_cast<std::size_t>(value);
+  }();
+  return limit;
+}
 
 StatementRows::StatementRows(dac::Statement& statement, std::size_t max_rows)
     : statement_(statement), max_rows_(max_rows) {

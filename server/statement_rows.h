@@ -11,14 +11,16 @@
 
 namespace server {
 
-// Rows a provider answers at most; a larger result is refused rather than cut.
-inline constexpr std::size_t kMaxProviderRows = 1'000'000;
+// Rows a provider answers at most, unless INSIGNIAS_PROVIDER_MAX_ROWS (a positive number) says
+// otherwise; a larger result is refused rather than cut. The run's own read is not bound by it.
+inline constexpr std::size_t kDefaultMaxProviderRows = 4'000'000;
+std::size_t MaxProviderRows();
 
 class StatementRows {
  public:
   // Runs `statement` (all its parameters bound) up to its first row. Raises what the
   // statement raises.
-  explicit StatementRows(dac::Statement& statement, std::size_t max_rows = kMaxProviderRows);
+  explicit StatementRows(dac::Statement& statement, std::size_t max_rows = MaxProviderRows());
 
   const data::TFieldDefs& fields() const noexcept { return fields_; }
   bool has_row() const noexcept { return has_row_; }

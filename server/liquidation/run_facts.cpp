@@ -1,5 +1,7 @@
 #include "server/liquidation/run_facts.h"
 
+#include <algorithm>
+
 #include "server/liquidation/column_values.h"
 
 namespace server::liquidation {
@@ -26,6 +28,20 @@ constexpr std::string_view kEmployeeState =
 
 bool IsActive(const dac::Value& state) { return TextOf(state) == u"A"; }
 
+// Sorts by employee unless the database gave them in that order already.
+template <class Entry>
+void SortByEmployee(std::vector<Entry>& entries) {
+  const auto before = [](const Entry& a, const Entry& b) { return a.employee < b.employee; };
+  if (!std::is_sorted(entries.begin(), entries.end(), before)) std::sort(entries.begin(), entries.end(), before);
+}
+
+template <class Entry>
+const Entry* FindEmployee(const std::vector<Entry>& entries, double employee) {
+  const auto at = std::lower_bound(entries.begin(), entries.end(), employee,
+                                   [](const Entry& e, double code) { return e.employee < code; });
+  return at != entries.end() && at->employee == employee ? &*at : nullptr;
+}
+
 }  // namespace
 
 RunFacts::RunFacts(dac::Connection& db, rtl::SmallInt company, const RunRange& range)
@@ -38,34 +54,42 @@ RunFacts::~RunFacts() = default;
 
 void RunFacts::LoadAwards(const RunRange& range) {
   const auto query = db_.prepare(kAwardsInRange);
+  query->stream_rows();
   query->bind("COD_EMPR", dac::DataType::SmallInt, dac::Value::integer(company_));
   query->bind("FEC_INIC", dac::DataType::Date, dac::Value::date(range.start));
   query->bind("FEC_FINA", dac::DataType::Date, dac::Value::date(range.end));
   while (query->step() == dac::StepResult::Row) {
-    EmployeeFacts facts;
-    facts.exists = true;
-    facts.active = IsActive(query->value(1));
-    facts.awards = IntegerOf(query->value(2));
-    facts.valued_awards = IntegerOf(query->value(3));
-    facts.points = IntegerOf(query->value(4));
-    with_awards_[NumberOf(query->value(0))] = facts;
+    Awards entry;
+    entry.employee = NumberOf(query->value(0));
+    entry.active = IsActive(query->value(1));
+    entry.awards = IntegerOf(query->value(2));
+    entry.valued_awards = static_cast<std::int32_t>(IntegerOf(query->value(3)));
+    entry.points = IntegerOf(query->value(4));
+    with_awards_.push_back(entry);
   }
+  SortByEmployee(with_awards_);
 }
 
 void RunFacts::LoadScores(const EvaluationPeriod& period) {
   const auto query = db_.prepare(kScoresOfPeriod);
+  query->stream_rows();
   query->bind("COD_EMPR", dac::DataType::SmallInt, dac::Value::integer(company_));
   query->bind("ANO_OMET", dac::DataType::Integer, dac::Value::integer(period.year));
   query->bind("RMT_OMET", dac::DataType::Integer, dac::Value::integer(period.goal));
   query->bind("PER_IODO", dac::DataType::Integer, dac::Value::integer(period.period));
   while (query->step() == dac::StepResult::Row)
-    scores_[NumberOf(query->value(0))] = NumberOf(query->value(1));
+    scores_.push_back({NumberOf(query->value(0)), NumberOf(query->value(1))});
+  SortByEmployee(scores_);
 }
 
 EmployeeFacts RunFacts::Of(double employee) {
   EmployeeFacts facts;
-  if (const auto found = with_awards_.find(employee); found != with_awards_.end()) {
-    facts = found->second;
+  if (const Awards* found = FindEmployee(with_awards_, employee)) {
+    facts.exists = true;
+    facts.active = found->active;
+    facts.awards = found->awards;
+    facts.valued_awards = found->valued_awards;
+    facts.points = found->points;
   } else {
     if (!state_lookup_) state_lookup_ = db_.prepare(kEmployeeState);
     state_lookup_->bind("COD_EMPR", dac::DataType::SmallInt, dac::Value::integer(company_));
@@ -76,7 +100,7 @@ EmployeeFacts RunFacts::Of(double employee) {
     }
     state_lookup_->reset();
   }
-  if (const auto score = scores_.find(employee); score != scores_.end()) facts.score = score->second;
+  if (const Score* score = FindEmployee(scores_, employee)) facts.score = score->score;
   return facts;
 }
 

@@ -2,8 +2,9 @@
 // What a run reads about its employees before it writes anything: the awards of the range and
 // the evaluation scores of the period, each in one statement over the whole company, so the
 // cost of a run does not grow with a round trip per employee and per fact.
+#include <cstdint>
 #include <memory>
-#include <unordered_map>
+#include <vector>
 
 #include "platform/dac/connection.h"
 #include "server/liquidation/employee_outcome.h"
@@ -27,10 +28,23 @@ class RunFacts {
   void LoadAwards(const RunRange& range);
   void LoadScores(const EvaluationPeriod& period);
 
+  // Sorted by employee, 32 bytes each: a company of millions is held whole.
+  struct Awards {
+    double employee = 0;
+    std::int64_t points = 0;
+    std::int64_t awards = 0;
+    std::int32_t valued_awards = 0;
+    bool active = false;
+  };
+  struct Score {
+    double employee = 0;
+    double score = 0;
+  };
+
   dac::Connection& db_;
   rtl::SmallInt company_;
-  std::unordered_map<double, EmployeeFacts> with_awards_;
-  std::unordered_map<double, double> scores_;
+  std::vector<Awards> with_awards_;
+  std::vector<Score> scores_;
   std::unique_ptr<dac::Statement> state_lookup_;
 };
 

@@ -75,7 +75,7 @@ class LiquidationRun {
   // The run after its claim, to its end counters. Everything it reads comes first; its writes
   // start with one commit that shows the run, its total and its registry row together.
   void Execute() {
-    std::vector<EmployeeRow> employees;
+    EmployeeList employees;
     try {
       employees = ReadRunEmployees(db_, run_, who_);
     } catch (const rtl::EDatabaseError& error) {
@@ -143,15 +143,14 @@ class LiquidationRun {
     end.Commit();
   }
 
-  ProgressStep StepAt(const std::vector<EmployeeRow>& employees, std::size_t index) const {
-    return {employees[index].code, EmployeeName(employees[index]), static_cast<rtl::Integer>(index + 1),
-            total_};
+  ProgressStep StepAt(const EmployeeRow& employee, std::size_t index) const {
+    return {employee.code, EmployeeName(employee), static_cast<rtl::Integer>(index + 1), total_};
   }
 
   // The employees in groups of about kRegistryIntervalSeconds of work, one commit each. A group's
   // rows go in batches without savepoints; when one fails, the group is rolled back and written
   // again with them. Log entries wait for the end of their group, so a rollback loses none.
-  void Liquidate(const std::vector<EmployeeRow>& employees, liquidation::RunFacts& facts,
+  void Liquidate(const EmployeeList& employees, liquidation::RunFacts& facts,
                  const liquidation::RunRange& range) {
     RunTransaction work(db_);
     Begin();
@@ -162,11 +161,13 @@ class LiquidationRun {
     auto gate = liquidation::RunGate::ForRun();
     auto group_start = Clock::now();
     Group group;
+    std::vector<EmployeeRow> batch;  // the employees of the current batch, decoded
     std::size_t next = 0;
     while (next < employees.size() && stop_ == Stop::None) {
       const std::size_t first_row = group.rows.size();
       std::size_t end = std::min(employees.size(), next + static_cast<std::size_t>(writer.batch_rows()));
       bool held = false;
+      batch.clear();
       for (std::size_t i = next; i < end; ++i) {
         if (progress_.StopRequested()) {
           stop_ = Stop::Shutdown;
@@ -178,7 +179,8 @@ class LiquidationRun {
           end = i;
           break;
         }
-        auto outcome = liquidation::LiquidateEmployee(employees[i], facts.Of(employees[i].code), range);
+        batch.push_back(employees.Row(i));
+        auto outcome = liquidation::LiquidateEmployee(batch.back(), facts.Of(batch.back().code), range);
         if (outcome.row) {
           group.rows.push_back(*outcome.row);
           group.row_employee.push_back(i);
@@ -189,7 +191,7 @@ class LiquidationRun {
       if (group.written)
         group.written = writer.TryWrite(std::span<const LiquidationRow>(group.rows).subspan(first_row));
       for (std::size_t i = next; i < end; ++i) {
-        last_step_ = StepAt(employees, i);
+        last_step_ = StepAt(batch[i - next], i);
         processed_ = last_step_.ordinal;
         progress_.Registry(last_step_);
       }
@@ -230,7 +232,7 @@ class LiquidationRun {
   };
 
   // The group's rows are in (written again if a batch failed) and its entries in the log.
-  void EndGroup(const std::vector<EmployeeRow>& employees, liquidation::ResultWriter& writer, Group& group) {
+  void EndGroup(const EmployeeList& employees, liquidation::ResultWriter& writer, Group& group) {
     std::vector<bool> failed(group.rows.size(), false);
     if (!group.written) {
       db_.rollback();
@@ -239,7 +241,7 @@ class LiquidationRun {
         failed[failure.index] = true;
         const std::size_t i = group.row_employee[failure.index];
         group.problems.emplace_back(i, rtl::Format(u"No se pudo grabar la liquidación del empleado %s: %s",
-                                                   {EmployeeName(employees[i]), failure.message}));
+                                                   {EmployeeName(employees.Row(i)), failure.message}));
       }
     }
     for (std::size_t r = 0; r < group.rows.size(); ++r) {
@@ -249,7 +251,7 @@ class LiquidationRun {
     }
     std::sort(group.problems.begin(), group.problems.end(),
               [](const auto& a, const auto& b) { return a.first < b.first; });
-    for (const auto& [i, message] : group.problems) log_.Error(employees[i].code, message);
+    for (const auto& [i, message] : group.problems) log_.Error(employees.code(i), message);
     log_.Flush();
     group = Group();
   }
