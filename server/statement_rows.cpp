@@ -77,7 +77,7 @@ ole::Variant ValueFor(data::TFieldType field, const dac::Value& value) {
 std::size_t MaxProviderRows() {
   static const std::size_t limit = [] {
     const char* text = std::getenv("INSIGNIAS_PROVIDER_MAX_ROWS");
-    if (text == nullptr || *text == '\0') return kDefaultMaxProviderRows;
+    if (text == nullptr || *text == '\0') return kMaxProviderRows;
     char* end = nullptr;
     const unsigned long long value = std::strtoull(text, &end, 10);
     if (*end != '\0' || value == 0 || text[0] == '-')

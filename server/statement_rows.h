@@ -13,7 +13,7 @@ namespace server {
 
 // Rows a provider answers at most, unless INSIGNIAS_PROVIDER_MAX_ROWS (a positive number) says
 // otherwise; a larger result is refused rather than cut. The run's own read is not bound by it.
-inline constexpr std::size_t kDefaultMaxProviderRows = 4'000'000;
+inline constexpr std::size_t kMaxProviderRows = 4'000'000;
 std::size_t MaxProviderRows();
 
 class StatementRows {

@@ -5,6 +5,8 @@
 #include <sys/resource.h>
 #include <sys/wait.h>
 
+#include <cstdlib>
+#include <fstream>
 #include <stdexcept>
 
 #include "support/file_text.h"
@@ -40,6 +42,13 @@ ProgramEnd RunProgram(const std::filesystem::path& program, const std::vector<st
   end.peak_rss_kib = usage.ru_maxrss;
   end.errors = test_support::ReadFile(err);
   return end;
+}
+
+long PeakRssKiB(int pid) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  for (std::string line; std::getline(status, line);)
+    if (line.starts_with("VmHWM:")) return std::atol(line.c_str() + 6);
+  return 0;
 }
 
 }  // namespace bench_support

@@ -18,4 +18,7 @@ struct ProgramEnd {
 ProgramEnd RunProgram(const std::filesystem::path& program, const std::vector<std::string>& arguments,
                       const std::filesystem::path& folder);
 
+// The peak resident memory of a live process so far (VmHWM), in KiB; 0 when it cannot be read.
+long PeakRssKiB(int pid);
+
 }  // namespace bench_support
