@@ -124,6 +124,8 @@ void EndRows(dac::Connection& db, rtl::SmallInt company, rtl::Integer session) {
       ":SESION AND UPPER(RTRIM(COD_PROG)) = UPPER(:COD_PROG)");
   run("UPDATE GN_LOGPR SET FEC_FINA = :AHORA WHERE COD_EMPR = :COD_EMPR AND RMT_LOGP = :SESION AND "
       "UPPER(RTRIM(COD_PROG)) = UPPER(:COD_PROG) AND FEC_FINA IS NULL");
+  run("UPDATE BP_HILIQ SET EST_EJEC = 'A', HOR_FINA = :AHORA WHERE COD_EMPR = :COD_EMPR AND RMT_IPRO = :SESION "
+      "AND EST_EJEC = 'P'");
 }
 
 bool ClaimHeld(dac::Connection& db, rtl::SmallInt company, rtl::Integer session) {

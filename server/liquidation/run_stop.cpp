@@ -3,6 +3,7 @@
 #include "platform/rtl/utf.h"
 #include "server/liquidation/column_values.h"
 #include "server/liquidation/liquidation.h"
+#include "server/liquidation/run_claim.h"
 
 namespace server {
 namespace {
@@ -22,9 +23,6 @@ constexpr std::string_view kMark =
     " WHERE E.COD_EMPR = GN_RGPRO.COD_EMPR AND E.RMT_IPRO = GN_RGPRO.RMT_IPRO AND E.EST_EJEC = 'P'"
     " AND E.FEC_INIC <= GN_RGPRO.FEC_RGPR)";
 
-constexpr std::string_view kLive =
-    "SELECT COUNT(*) FROM BP_EJLIQ WHERE COD_EMPR = :COD_EMPR AND RMT_IPRO = :RMT_IPRO AND EST_EJEC = 'P'";
-
 constexpr std::string_view kAsked =
     "SELECT COUNT(*) FROM GN_RGPRO WHERE COD_EMPR = :COD_EMPR AND RMT_IPRO = :RMT_IPRO"
     " AND UPPER(RTRIM(COD_PROG)) = UPPER(RTRIM(:COD_PROG)) AND RES_RGPR = 'D'";
@@ -41,15 +39,14 @@ std::int64_t Count(dac::Statement& statement) {
 }  // namespace
 
 StopRequest RequestRunStop(dac::Connection& db, rtl::SmallInt company, rtl::Integer session) {
+  // A run whose process died would never look at the mark.
+  if (!liquidation::RunUnderWay(db, company, session)) return StopRequest::NoRun;
   const auto mark = db.prepare(kMark);
   BindRun(*mark, company, session);
   mark->bind("COD_PROG", DataType::String, Value::text(rtl::ToUtf8(kProgramCode)));
   while (mark->step() == dac::StepResult::Row) {
   }
-  if (mark->rows_affected() > 0) return StopRequest::Asked;
-  const auto live = db.prepare(kLive);
-  BindRun(*live, company, session);
-  return Count(*live) > 0 ? StopRequest::NotWorkingYet : StopRequest::NoRun;
+  return mark->rows_affected() > 0 ? StopRequest::Asked : StopRequest::NotWorkingYet;
 }
 
 namespace liquidation {

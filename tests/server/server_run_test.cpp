@@ -85,12 +85,20 @@ TEST_P(RunOverHttp, ADeadRunReadsAsEndedAndTheNextRunTakesItOver) {
   EXPECT_EQ(db->Scalar("SELECT COUNT(*) FROM BP_EJLIQ WHERE EST_EJEC = 'T' AND FEC_FINA IS NOT NULL"), 1);
   EXPECT_EQ(db->Scalar("SELECT COUNT(*) FROM GN_RGPRO WHERE DES_RGPR LIKE 'Liquidación abandonada%'"), 1);
   EXPECT_EQ(db->Scalar("SELECT COUNT(*) FROM GN_LOGPR WHERE FEC_FINA IS NULL"), 0);
+  EXPECT_EQ(db->Scalar("SELECT COUNT(*) FROM BP_HILIQ WHERE EST_EJEC = 'A' AND HOR_FINA IS NOT NULL AND NUM_PROC = 3"),
+            1);
+  // Nothing is left to stop.
+  const auto stop = Call3(*follower, u"Detener", ProgressRequest(session));
+  EXPECT_EQ(stop.status, 1);
+  EXPECT_NE(rtl::ToUtf8(stop.error).find("no hay una liquidación en curso"), std::string::npos)
+      << rtl::ToUtf8(stop.error);
   EXPECT_EQ(Call3(*follower, u"EjecutarSQL", clean_up).status, 0);
 
   gate.Open();
   const auto again = Call3(*follower, u"Procesar", RunRecord(session));
   EXPECT_EQ(again.output[0].AsInteger(), kEmployees) << rtl::ToUtf8(again.error);
   EXPECT_EQ(again.output[1].AsInteger(), kEmployees);
+  EXPECT_EQ(db->Scalar("SELECT COUNT(*) FROM BP_HILIQ"), 2);
 }
 
 INSTANTIATE_TEST_SUITE_P(Drivers, RunOverHttp, ::testing::Values("SQLITE", "PG"),
