@@ -1,5 +1,6 @@
 #include "host/run_history_rows.h"
 
+#include "platform/rtl/datetime_format.h"
 #include "platform/rtl/strings.h"
 #include "platform/rtl/utf.h"
 
@@ -64,7 +65,41 @@ std::vector<RunRow> Query(ServerReader& server, rtl::StringView where, const dat
   return rows;
 }
 
+std::string Day(rtl::TDateTime value) { return rtl::ToUtf8(rtl::FormatDateTime(u"yyyy-mm-dd", value)); }
+std::string Moment(rtl::TDateTime value) {
+  return rtl::ToUtf8(rtl::FormatDateTime(u"yyyy-mm-dd hh:nn:ss", value));
+}
+Cell Number(long long value) { return {std::to_string(value), true}; }
+
 }  // namespace
+
+TextTable RunsTable(const std::vector<RunRow>& runs) {
+  TextTable table;
+  table.columns = {"liquidacion", "empresa",  "sesion",   "usuario",    "fecha_proceso", "periodo_inicio",
+                   "periodo_fin", "evaluacion", "inicio", "fin",        "estado",        "listados",
+                   "procesados",  "liquidados", "errores", "puntos",    "detenida_por"};
+  for (const auto& run : runs) {
+    table.rows.push_back({Number(run.id),
+                          Number(run.company),
+                          Number(run.session),
+                          {run.user},
+                          {Day(run.process_date)},
+                          {Day(run.period_start)},
+                          {Day(run.period_end)},
+                          run.evaluation_period ? Number(*run.evaluation_period + 1) : Cell{"", false, true},
+                          {Moment(run.started)},
+                          run.ended ? Cell{Moment(*run.ended)} : Cell{"", false, true},
+                          {run.state},
+                          Number(run.listed),
+                          Number(run.processed),
+                          Number(run.liquidated),
+                          Number(run.errors),
+                          {Decimal(run.points, 2, false), true},
+                          run.stopped_by.empty() ? Cell{"", false, true} : Cell{run.stopped_by}});
+  }
+  return table;
+}
+
 
 std::vector<RunRow> LastRuns(ServerReader& server, int company, int last) {
   data::TParams params;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "host/server_reader.h"
+#include "host/text_table.h"
 #include "platform/rtl/types.h"
 
 namespace host {
@@ -35,6 +36,9 @@ struct RunRow {
 std::vector<RunRow> LastRuns(ServerReader& server, int company, int last);
 // The run with that number among the user's companies, or none.
 std::optional<RunRow> RunNumber(ServerReader& server, int id);
+// The runs as `insignias runs` and the page list them: one row each, machine-readable values.
+TextTable RunsTable(const std::vector<RunRow>& runs);
+
 // The newest run of the company and session, or none.
 std::optional<RunRow> LastRunOfSession(ServerReader& server, int company, int session);
 

@@ -38,6 +38,11 @@ void RunStopper::RunEnded() {
   changed_.notify_all();
 }
 
+bool RunStopper::requested() const {
+  std::lock_guard lock(mutex_);
+  return requested_;
+}
+
 bool RunStopper::taken() const {
   std::lock_guard lock(mutex_);
   return taken_;

@@ -22,6 +22,8 @@ class RunStopper {
   void Request();
   // The run's start handler has returned: there is nothing left to stop.
   void RunEnded();
+  // Request was called.
+  bool requested() const;
   // The server took the request: the run stops after the employees it is writing.
   bool taken() const;
   // Why the last request was refused (empty when none was).

@@ -3,8 +3,10 @@
 #include <pthread.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <atomic>
+#include <cstring>
 #include <filesystem>
 #include <stdexcept>
 #include <thread>
@@ -14,6 +16,7 @@
 #include "host/session_settings.h"
 #include "host/ui/access_token.h"
 #include "host/ui/browser_presenter.h"
+#include "host/ui/run_control.h"
 #include "host/ui/user_actions.h"
 #include "host/ui/web_server.h"
 #include "host/ui/window_picture.h"
@@ -48,23 +51,39 @@ class PrivateFolder {
 };
 
 // SIGINT and SIGTERM taken by a thread of their own (blocked in every other thread, which
-// inherit the mask), so that the handler may lock and wake like any code.
+// inherit the mask), so that the handler may lock and wake like any code. During a run the
+// first asks it to stop and the program ends after it; a second leaves at once.
 class StopSignals {
  public:
-  explicit StopSignals(WindowState& state) {
+  StopSignals(WindowState& state, RunControl& runs) {
     sigemptyset(&set_);
     sigaddset(&set_, SIGINT);
     sigaddset(&set_, SIGTERM);
     pthread_sigmask(SIG_BLOCK, &set_, &previous_);
-    thread_ = std::thread([this, &state] {
-      for (;;) {
+    thread_ = std::thread([this, &state, &runs] {
+      for (int seen = 1;; ++seen) {
         int signal = 0;
         if (sigwait(&set_, &signal) != 0 || done_) return;
+        if (seen > 1 && runs.live()) LeaveAtOnce();
+        if (runs.Stop()) WriteLine(kStopping);
         state.Close();
         ZwWake();
       }
     });
   }
+  static constexpr char kStopping[] =
+      "Deteniendo la liquidación después del empleado en curso... Ctrl+C otra vez para salir sin esperar";
+
+  static void WriteLine(const char* text) {
+    (void)!write(STDOUT_FILENO, text, std::strlen(text));
+    (void)!write(STDOUT_FILENO, "\n", 1);
+  }
+  [[noreturn]] static void LeaveAtOnce() {
+    static constexpr char kLeaving[] = "insignias: salida sin esperar el fin de la liquidación\n";
+    (void)!write(STDERR_FILENO, kLeaving, sizeof kLeaving - 1);
+    std::_Exit(kLeftAtOnce);
+  }
+
   ~StopSignals() {
     done_ = true;
     pthread_kill(thread_.native_handle(), SIGTERM);
@@ -104,7 +123,7 @@ class UiProgram {
     }
     Publish();
 
-    WebServer server(token_, state_, actions_, presenter_, [this] {
+    WebServer server(token_, state_, actions_, presenter_, runs_, [this] {
       state_.Close();
       ZwWake();
     });
@@ -131,6 +150,7 @@ class UiProgram {
   }
 
   WindowState& state() { return state_; }
+  RunControl& runs() { return runs_; }
 
  private:
   // Requires: the UI thread.
@@ -138,7 +158,8 @@ class UiProgram {
     if (window_ == 0) return;
     nlohmann::json modals = nlohmann::json::array();
     for (ZwHwnd form : presenter_.modal_forms()) modals.push_back(PictureOf(form));
-    state_.PublishWindow({{"form", PictureOf(window_)}, {"modals", std::move(modals)}});
+    state_.PublishWindow(
+        {{"form", PictureOf(window_)}, {"modals", std::move(modals)}, {"run", runs_.Observe(window_)}});
   }
 
   const Settings& settings_;
@@ -148,6 +169,7 @@ class UiProgram {
   PrivateFolder reports_;
   ActionQueue actions_;
   BrowserPresenter presenter_;
+  RunControl runs_;
   ZwHwnd window_ = 0;
 };
 
@@ -157,7 +179,7 @@ ExitStatus RunUi(const Settings& settings, const std::string& password, int port
                  std::ostream& err) {
   try {
     UiProgram program(settings, out);
-    StopSignals signals(program.state());
+    StopSignals signals(program.state(), program.runs());
     program.Run(password, port);
     return kSuccess;
   } catch (const std::exception& error) {

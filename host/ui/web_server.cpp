@@ -58,11 +58,12 @@ json BodyOf(const httplib::Request& req) {
 }  // namespace
 
 WebServer::WebServer(const AccessToken& token, WindowState& state, ActionQueue& actions,
-                     const BrowserPresenter& presenter, std::function<void()> close)
+                     const BrowserPresenter& presenter, RunActions& runs, std::function<void()> close)
     : token_(token),
       state_(state),
       actions_(actions),
       presenter_(presenter),
+      runs_(runs),
       close_(std::move(close)),
       http_(std::make_unique<httplib::Server>()) {}
 
@@ -126,7 +127,7 @@ void WebServer::Route() {
                    "default-src 'self'; object-src 'self'; frame-src 'self'; frame-ancestors 'self'");
     res.set_content(std::string(page.body), std::string(page.content_type));
   });
-  http_->Get(R"(/(app\.js|app\.css))", [](const httplib::Request& req, httplib::Response& res) {
+  http_->Get(R"(/(app\.js|app\.css|run_panel\.js))", [](const httplib::Request& req, httplib::Response& res) {
     const PageAsset* asset = FindPageAsset(req.path);
     if (asset == nullptr) return Refuse(res, 404, "No encontrado");
     res.set_content(std::string(asset->body), std::string(asset->content_type));
@@ -180,6 +181,28 @@ void WebServer::Route() {
     bytes << in.rdbuf();
     res.set_header("Content-Disposition", "inline; filename=\"informe-errores.pdf\"");
     res.set_content(bytes.str(), "application/pdf");
+  });
+
+  // The run beside the window: its stop, the company's last runs and a run's results.
+  http_->Post("/api/stop", [this](const httplib::Request& req, httplib::Response& res) {
+    try {
+      if (!BodyOf(req).is_object()) throw std::invalid_argument("se espera un objeto JSON");
+    } catch (const std::exception& error) {
+      return Refuse(res, 400, error.what());
+    }
+    if (!runs_.Stop()) return Refuse(res, 409, "No hay una liquidación en curso");
+    res.status = 204;
+  });
+  http_->Get("/api/runs", [this](const httplib::Request&, httplib::Response& res) {
+    res.set_content(runs_.LastRuns().dump(-1, ' ', false, json::error_handler_t::replace), "application/json");
+  });
+  http_->Get(R"(/api/results/([0-9]{1,9})\.csv)", [this](const httplib::Request& req, httplib::Response& res) {
+    const std::string run = req.matches[1];
+    std::string reason;
+    const auto csv = runs_.ResultsCsv(std::stoi(run), reason);
+    if (!csv) return Refuse(res, 404, "No se pueden descargar los resultados: " + reason);
+    res.set_header("Content-Disposition", "attachment; filename=\"liquidacion-" + run + ".csv\"");
+    res.set_content(*csv, "text/csv; charset=utf-8");
   });
 }
 

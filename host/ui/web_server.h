@@ -9,6 +9,7 @@
 
 #include "host/ui/access_token.h"
 #include "host/ui/browser_presenter.h"
+#include "host/ui/run_actions.h"
 #include "host/ui/user_actions.h"
 #include "host/ui/window_state.h"
 
@@ -22,7 +23,7 @@ class WebServer {
  public:
   // `close` runs when the page asks the program to end.
   WebServer(const AccessToken& token, WindowState& state, ActionQueue& actions,
-            const BrowserPresenter& presenter, std::function<void()> close);
+            const BrowserPresenter& presenter, RunActions& runs, std::function<void()> close);
   // Stops serving and joins the server's thread.
   ~WebServer();
   WebServer(const WebServer&) = delete;
@@ -39,6 +40,7 @@ class WebServer {
   WindowState& state_;
   ActionQueue& actions_;
   const BrowserPresenter& presenter_;
+  RunActions& runs_;
   std::function<void()> close_;
   std::unique_ptr<httplib::Server> http_;
   std::thread thread_;

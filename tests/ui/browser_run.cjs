@@ -2,7 +2,8 @@
 // date typed and left, the evaluation option and its messages, the query, the start, the
 // information message, "Actualizar" while the gauge fills, the closing message, the error
 // report as PDF), the page's refusals without the token, and screenshots before, during and
-// after the run. Exit 0 passed, 1 failed, 77 skipped (no Chromium).
+// after the run; then the host's panel beside the window: the runs with their results as CSV,
+// and a second run stopped with "Detener". Exit 0 passed, 1 failed, 77 skipped (no Chromium).
 'use strict';
 
 const { spawn, execFileSync } = require('node:child_process');
@@ -141,7 +142,16 @@ function runGate(file) {
       if (fd !== null) fs.closeSync(fd);
       fd = null;
     },
+    // Holds the next run again.
+    close: () => {
+      if (fd === null) fd = fs.openSync(file, 'r+');
+    },
   };
+}
+
+// The rows of a query on the database, read beside the program.
+function sqlCount(database, sql) {
+  return Number(String(execFileSync('sqlite3', [database, sql])).trim());
 }
 
 // The position the run's registry row shows, read beside the program.
@@ -381,6 +391,54 @@ async function main() {
     await page.waitForTimeout(500);
     await shot('6-after-error-report');
     await report.locator('button', { hasText: 'Cerrar' }).click();
+
+    // The host's panel beside the window: the run just made, and its results as CSV.
+    const panel = named('run-panel');
+    const firstRow = panel.locator('tbody tr').first();
+    await until('the run in the panel', async () => (await firstRow.getAttribute('data-state')) === 'con errores');
+    const firstRun = await firstRow.getAttribute('data-run');
+    check(true, `the panel lists run ${firstRun} "con errores"`);
+    const csv = await context.request.get(new URL(await firstRow.locator('[data-name="results-link"]').getAttribute('href'),
+      address).toString());
+    const csvText = await csv.text();
+    check(csv.status() === 200 && csvText.startsWith('codigo,nombre,periodo_inicio,periodo_fin,insignias,puntos,'),
+      'its results download as CSV with a header');
+    check(/attachment; filename="liquidacion-\d+\.csv"/.test(csv.headers()['content-disposition'] || ''),
+      'as a file to save');
+    check(csvText.split('\r\n').filter(Boolean).length > 1, 'with a row per liquidated employee');
+    check(!(await named('stop-run').isVisible()), 'no "Detener" without a run');
+
+    // A second run, held at a third and stopped with "Detener" after its confirmation.
+    gate.close();
+    await named('BitBtnAcepta').click();
+    await message('Podrá consultar el estado del proceso en la pestaña "Estadísticas del Proceso".\n' +
+      'Una vez terminado el proceso se indicará la finalización del mismo.');
+    await answer();
+    gate.let(held);
+    await until(`the second run held at ${held}`, () => registryProgress(database) === held, 60000);
+    await named('stop-run').waitFor({ state: 'visible' });
+    let question = '';
+    page.once('dialog', (dialog) => {
+      question = dialog.message();
+      dialog.accept();
+    });
+    await named('stop-run').click();
+    await until('the confirmation asked', async () => question !== '');
+    check(question.startsWith('¿Detener la liquidación después del empleado en curso?'), 'Detener asks first');
+    await until('the stop taken by the server',
+      () => sqlCount(database, "SELECT COUNT(*) FROM GN_RGPRO WHERE RES_RGPR = 'D';") === 1, 60000);
+    await textIs(named('run-status'), 'Deteniendo la liquidación después del empleado en curso...');
+    await shot('6b-stopping');
+    gate.open();
+    const stopped = await message();
+    check(stopped.includes(`\nRegistros procesados: ${held} de ${count}\n`), `the run stopped at ${held} of ${count}`);
+    check(stopped.endsWith('\nProceso Terminado con Errores. Ver Detalle.'), 'and closed as a run with errors');
+    await answer();
+    await until('the stopped run in the panel', async () => (await firstRow.getAttribute('data-state')) === 'detenida');
+    check(Number(await firstRow.getAttribute('data-run')) > Number(firstRun), 'the newest row is the stopped run');
+    check(sqlCount(database, "SELECT COUNT(*) FROM BP_HILIQ WHERE EST_EJEC = 'D' AND USU_DETE = 'demo' AND NUM_PROC = " +
+      `${held};`) === 1, 'its history row says who stopped it and where');
+    await shot('6c-stopped');
 
     // The option's two other checks, once the data lack what they look for.
     execFileSync('sqlite3', [database, `DELETE FROM ED_EVALU WHERE ANO_OMET = ${year};`]);

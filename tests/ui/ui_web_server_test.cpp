@@ -35,7 +35,16 @@ class UiWebServer : public ::testing::Test {
   ActionQueue actions_{[] {}};
   BrowserPresenter presenter_{state_, std::filesystem::temp_directory_path(), [] {}};
   std::atomic<int> closes_{0};
-  WebServer server_{token_, state_, actions_, presenter_, [this] { ++closes_; }};
+  // No run: nothing to stop, list or download.
+  struct NoRun final : RunActions {
+    bool Stop() override { return false; }
+    nlohmann::json LastRuns() override { return {{"runs", nlohmann::json::array()}}; }
+    std::optional<std::string> ResultsCsv(int, std::string& reason) override {
+      reason = "no existe";
+      return std::nullopt;
+    }
+  } runs_;
+  WebServer server_{token_, state_, actions_, presenter_, runs_, [this] { ++closes_; }};
   int port_ = 0;
   std::unique_ptr<httplib::Client> client_;
 };
@@ -76,8 +85,31 @@ TEST_F(UiWebServer, CloseWantsJsonLikeTheOtherActions) {
   EXPECT_EQ(closes_, 1);
 }
 
+// The run's controls beside the window: a stop wants JSON like every action and says when
+// there is no run; results that cannot be had are a 404 with the reason.
+TEST_F(UiWebServer, TheRunsControlsRefuseWithTheirReason) {
+  const auto form = client_->Post("/api/stop", WithToken(), "a=1", "application/x-www-form-urlencoded");
+  ASSERT_TRUE(form);
+  EXPECT_EQ(form->status, 400);
+  const auto stop = client_->Post("/api/stop", WithToken(), "{}", "application/json");
+  ASSERT_TRUE(stop);
+  EXPECT_EQ(stop->status, 409);
+  EXPECT_NE(stop->body.find("No hay una liquidación en curso"), std::string::npos) << stop->body;
+  const auto results = client_->Get("/api/results/5.csv", WithToken());
+  ASSERT_TRUE(results);
+  EXPECT_EQ(results->status, 404);
+  EXPECT_NE(results->body.find("no existe"), std::string::npos) << results->body;
+  const auto runs = client_->Get("/api/runs", WithToken());
+  ASSERT_TRUE(runs);
+  EXPECT_EQ(runs->status, 200);
+  EXPECT_EQ(runs->body, R"({"runs":[]})");
+  const auto stranger = client_->Get("/api/runs");
+  ASSERT_TRUE(stranger);
+  EXPECT_EQ(stranger->status, 403);
+}
+
 TEST_F(UiWebServer, APortInUseIsRefusedWithTheReason) {
-  WebServer second(token_, state_, actions_, presenter_, [] {});
+  WebServer second(token_, state_, actions_, presenter_, runs_, [] {});
   try {
     second.Start(port_);
     FAIL() << "a second server started on a port in use";

@@ -436,6 +436,7 @@ function drawForm(c, onClose) {
 }
 
 function closeProgram() {
+  if (!runPanel.mayClose()) return;
   post('/api/close', {});
 }
 
@@ -641,6 +642,7 @@ async function follow() {
     }
     version = state.version;
     render(state);
+    runPanel.onState((state.window || {}).run);
     document.body.dataset.version = String(version);
     if (state.closing) {
       showNotice('insignias ui terminó.');
