@@ -7,6 +7,7 @@
 #include "platform/rtl/strings.h"
 #include "platform/rtl/utf.h"
 #include "server/password.h"
+#include "server/recent_verifications.h"
 
 namespace server {
 namespace {
@@ -93,7 +94,7 @@ LoginResult CheckLogin(dac::Connection& db, const SessionStore& sessions, LoginT
   session.user_type = rtl::TrimRight(StringOf(st->value("TIP_USUA")));
   const bool active = rtl::Trim(StringOf(st->value("ACT_ESTA"))) == u"A";
   st.reset();
-  if (!VerifyPassword(password, hash) || !active) return refuse(kWrongCredentials);
+  if (!RecentVerifications::Process().Verify(password, hash) || !active) return refuse(kWrongCredentials);
 
   if (!ole::VarIsNumeric(company_value))
     return refuse(u"El código de empresa del inicio de sesión no es un número");
