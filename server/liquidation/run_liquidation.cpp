@@ -1,6 +1,7 @@
 // Procesar: one liquidation run, from the claim of its company and session to its end counters.
 #include <algorithm>
 #include <chrono>
+#include <functional>
 #include <optional>
 #include <span>
 
@@ -42,18 +43,24 @@ ole::Variant Counters(rtl::Integer total, rtl::Integer processed, rtl::Integer e
 }
 
 // Commits the run's work so far and opens the next transaction; rolls back what is left open.
+// Each one takes the write lock as it opens: in SQLite a transaction that has read and then
+// writes fails at once, without waiting, when another connection is writing meanwhile.
 class RunTransaction {
  public:
-  explicit RunTransaction(dac::Connection& db) : db_(db) { db_.begin(); }
+  explicit RunTransaction(dac::Connection& db) : db_(db) { Begin(db_); }
   ~RunTransaction() { db_.rollback(); }
   RunTransaction(const RunTransaction&) = delete;
   RunTransaction& operator=(const RunTransaction&) = delete;
 
-  void CommitAndContinue() {
+  // `between` runs with no transaction open, so that it holds no lock (a run held by the gate).
+  void CommitAndContinue(const std::function<void()>& between = {}) {
     db_.commit();
-    db_.begin();
+    if (between) between();
+    Begin(db_);
   }
   void Commit() { db_.commit(); }
+
+  static void Begin(dac::Connection& db) { db.begin(dac::TxMode::Immediate); }
 
  private:
   dac::Connection& db_;
@@ -204,9 +211,10 @@ class LiquidationRun {
           if (processed_ > 0) registry_.Update(last_step_, kWorking);
           claim_.Report(total_, processed_, log_.errors());
           history_.Report(Totals());
-          work.CommitAndContinue();
+          work.CommitAndContinue([&] {
+            if (held) gate.Wait();
+          });
         }
-        if (held) gate.Wait();
         // A stop asked from any process shows in the database; the run's whole groups are in.
         if (more && liquidation::RunStopAsked(db_, run_)) stop_ = Stop::Asked;
         group_start = Clock::now();
@@ -217,9 +225,10 @@ class LiquidationRun {
           0, rtl::Format(u"Proceso detenido: el servidor se está cerrando. Se procesaron %d de %d registros.",
                          {processed_, total_}));
     if (stop_ == Stop::Asked)
-      log_.Error(0, rtl::Format(u"Proceso detenido a pedido del usuario %s. Se procesaron %d de %d registros; "
-                                u"vuelva a ejecutarlo para liquidar los demás.",
-                                {rtl::TrimRight(run_.user), processed_, total_}));
+      log_.Error(0,
+                 rtl::Format(u"Proceso detenido a pedido del usuario %s. Se procesaron %d de %d registros; "
+                             u"vuelva a ejecutarlo para liquidar los demás.",
+                             {rtl::TrimRight(run_.user), processed_, total_}));
     Finish();
     work.Commit();
   }
@@ -236,7 +245,7 @@ class LiquidationRun {
     std::vector<bool> failed(group.rows.size(), false);
     if (!group.written) {
       db_.rollback();
-      db_.begin();
+      RunTransaction::Begin(db_);
       for (auto& failure : writer.Write(group.rows)) {
         failed[failure.index] = true;
         const std::size_t i = group.row_employee[failure.index];
