@@ -128,7 +128,7 @@ rtl::String RunOfRequest(dac::Connection& db, const SessionStore& sessions, cons
 AppServerCore::AppServerCore(std::shared_ptr<Database> database, Options options)
     : database_(std::move(database)),
       options_(std::move(options)),
-      sessions_(options_.idle_limit),
+      sessions_(options_.idle_limit, options_.login_limit),
       throttle_(options_.sleeper) {}
 
 void AppServerCore::Logf(const std::string& line) const {

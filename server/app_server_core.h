@@ -35,8 +35,9 @@ class AppServerCore {
 
   struct Options {
     std::chrono::seconds idle_limit{std::chrono::hours(12)};
-    LoginThrottle::Sleeper sleeper;  // empty: sleep on the calling thread
-    Log log;                         // empty: no log
+    std::chrono::seconds login_limit{std::chrono::minutes(10)};  // for a connection to log in
+    LoginThrottle::Sleeper sleeper;                              // empty: sleep on the calling thread
+    Log log;                                                     // empty: no log
     // Runs at once in this process; more are refused until one ends (0: no limit). The HTTP
     // service keeps it below its worker count, so runs never take the workers polls need.
     int max_runs = 0;

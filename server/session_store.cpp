@@ -48,7 +48,8 @@ std::vector<rtl::SmallInt> ParseCompanyList(std::string_view text) {
 
 }  // namespace
 
-SessionStore::SessionStore(std::chrono::seconds idle_limit) : idle_limit_(idle_limit) {}
+SessionStore::SessionStore(std::chrono::seconds idle_limit, std::chrono::seconds login_limit)
+    : idle_limit_(idle_limit), login_limit_(login_limit) {}
 
 std::string SessionStore::Create(dac::Connection& db, rtl::StringView prog_id,
                                  std::string_view client_address) const {
@@ -68,13 +69,16 @@ std::optional<ConnectionState> SessionStore::Load(dac::Connection& db, std::stri
   const auto key = TokenKey(token);
   auto st = db.prepare(
       "SELECT PRG_IDEN, IND_LOGI, COD_USUA, TIP_USUA, COD_EMPR, LIS_EMPR, RMT_SESS, COD_PROG, PRO_APPS, "
-      "SRV_APPS, DIR_CLIE, FEC_USOS FROM SV_CONEX WHERE HAS_TOKE = :KEY");
+      "SRV_APPS, DIR_CLIE, FEC_CREA, FEC_USOS FROM SV_CONEX WHERE HAS_TOKE = :KEY");
   st->bind("KEY", DataType::String, Text(key));
   if (st->step() != dac::StepResult::Row) return std::nullopt;
 
   const double now = rtl::Now();
   const double idle_seconds = (now - st->value("FEC_USOS").as_timestamp()) * kSecondsPerDay;
-  if (idle_seconds > static_cast<double>(idle_limit_.count())) {
+  const bool never_logged_in = StringOf(st->value("IND_LOGI")) != u"S" &&
+                               (now - st->value("FEC_CREA").as_timestamp()) * kSecondsPerDay >
+                                   static_cast<double>(login_limit_.count());
+  if (idle_seconds > static_cast<double>(idle_limit_.count()) || never_logged_in) {
     st.reset();
     Remove(db, token);
     return std::nullopt;
@@ -139,9 +143,13 @@ void SessionStore::Remove(dac::Connection& db, std::string_view token) const {
 }
 
 std::int64_t SessionStore::RemoveExpired(dac::Connection& db) const {
-  auto st = db.prepare("DELETE FROM SV_CONEX WHERE FEC_USOS < :LIMIT");
+  auto st =
+      db.prepare("DELETE FROM SV_CONEX WHERE FEC_USOS < :LIMIT OR (IND_LOGI <> 'S' AND FEC_CREA < :LOGIN)");
+  const double now = rtl::Now();
   st->bind("LIMIT", DataType::DateTime,
-           Value::timestamp(rtl::Now() - static_cast<double>(idle_limit_.count()) / kSecondsPerDay));
+           Value::timestamp(now - static_cast<double>(idle_limit_.count()) / kSecondsPerDay));
+  st->bind("LOGIN", DataType::DateTime,
+           Value::timestamp(now - static_cast<double>(login_limit_.count()) / kSecondsPerDay));
   st->step();
   return st->rows_affected();
 }

@@ -25,8 +25,10 @@ struct ConnectionState {
 
 class SessionStore {
  public:
-  // Connections idle longer than `idle_limit` are gone.
-  explicit SessionStore(std::chrono::seconds idle_limit = std::chrono::hours(12));
+  // Connections idle longer than `idle_limit` are gone, and so are those that did not log in
+  // within `login_limit` of their creation (a connection costs a client nothing to make).
+  explicit SessionStore(std::chrono::seconds idle_limit = std::chrono::hours(12),
+                        std::chrono::seconds login_limit = std::chrono::minutes(10));
 
   // A new connection not yet logged in; returns its token (the only time it is known).
   std::string Create(dac::Connection& db, rtl::StringView prog_id, std::string_view client_address) const;
@@ -36,7 +38,7 @@ class SessionStore {
   void SaveLogin(dac::Connection& db, const ConnectionState& state) const;
   void SaveAppserver(dac::Connection& db, const ConnectionState& state) const;
   void Remove(dac::Connection& db, std::string_view token) const;
-  // Deletes every connection idle past the limit; returns how many.
+  // Deletes every connection idle past the limit or not logged in in time; returns how many.
   std::int64_t RemoveExpired(dac::Connection& db) const;
 
   // A new session number for a login of this user.
@@ -46,6 +48,7 @@ class SessionStore {
 
  private:
   std::chrono::seconds idle_limit_;
+  std::chrono::seconds login_limit_;
 };
 
 }  // namespace server

@@ -63,6 +63,24 @@ TEST_P(ServerCore, AnIdleConnectionExpires) {
   EXPECT_EQ(db_->Scalar("SELECT COUNT(*) FROM SV_CONEX"), 0);
 }
 
+TEST_P(ServerCore, AConnectionThatNeverLoggedInExpiresWithinMinutes) {
+  auto core = Core();
+  const auto idle = core->Connect(server::kRemoteProgId, u"", "local");
+  const auto used = core->Connect(server::kRemoteProgId, u"", "local");
+  const auto logged = core->Connect(server::kRemoteProgId, u"", "local");
+  std::vector<Variant> login{LoginRecord(u"demo", kDemoPassword, 1), Variant(), Variant()};
+  ASSERT_EQ(core->Call(logged, u"ProgramLogin", login, "local").AsInteger(), 0);
+  // Made an hour ago, all three used just now.
+  db_->Exec("UPDATE SV_CONEX SET FEC_CREA = '2000-01-01 00:00:00'");
+  std::vector<Variant> none;
+  EXPECT_THROW(core->Call(used, u"BuscarFechaServidor", none, "local"), server::EUnknownConnection);
+  core->Call(logged, u"BuscarFechaServidor", none, "local");
+  // The sweep of a new core takes the one nobody calls.
+  Core()->Connect(server::kRemoteProgId, u"", "local");
+  EXPECT_EQ(db_->Scalar("SELECT COUNT(*) FROM SV_CONEX WHERE FEC_CREA < '2001-01-01'"), 1);
+  EXPECT_THROW(core->Call(idle, u"BuscarFechaServidor", none, "local"), server::EUnknownConnection);
+}
+
 TEST_P(ServerCore, AnotherCoreOverTheSameDatabaseAnswersTheConnection) {
   auto one = Core(), other = Core();
   const auto token = one->Connect(server::kRemoteProgId, u"", "local");
