@@ -13,6 +13,7 @@
 #include <mutex>
 #include <thread>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "server/http/worker_pool.h"
@@ -291,51 +292,112 @@ class Session final : public SessionBase {
       });
       return;
     }
-    out_ = Head(response, keep_, server_.options);
+    pending_ = Head(response, keep_, server_.options);
     if (response.pieces) {
-      pieces_ = std::move(response.pieces);
-      return NextPiece();
+      answer_ = std::make_shared<Streamed>();
+      answer_->pieces = std::move(response.pieces);
+      ended_ = false;
+      return Produce();
     }
-    out_ += response.body;
-    Write(/*last=*/true);
+    pending_ += response.body;
+    ended_ = true;
+    StartWrite();
   }
 
-  // The next piece is written on a worker of the request's lane, the socket is written here.
-  void NextPiece() {
-    server_.PoolOf(lane_).Post([self = Self()] {
-      std::string piece;
-      bool more = false, cut = false;
-      try {
-        more = self->pieces_(piece);
-      } catch (...) {
-        cut = true;
+  // A chunked answer: its pieces are written on a worker of the request's lane while the ones
+  // before them go out here, so reading the rows and sending them overlap. The worker pauses
+  // while this much waits to be sent, and goes on once it is out.
+  static constexpr std::size_t kQueuedHigh = 256 * 1024;
+  struct Streamed {
+    PieceWriter pieces;  // used by one worker at a time
+    std::atomic<std::size_t> queued{0};
+    std::atomic<bool> producing{false};
+    std::atomic<bool> cut{false};
+  };
+
+  void Produce() {
+    auto answer = answer_;
+    if (!answer || answer->producing.exchange(true)) return;
+    server_.PoolOf(lane_).Post([self = Self(), answer] { self->WritePieces(*answer); });
+  }
+
+  // On a worker.
+  void WritePieces(Streamed& answer) {
+    for (;;) {
+      // After the last piece a write that ends may still ask for more.
+      if (answer.cut || !answer.pieces) {
+        answer.pieces = nullptr;
+        answer.producing = false;
+        return;
       }
-      asio::post(self->stream_.get_executor(), [self, piece = std::move(piece), more, cut] {
-        if (cut) return self->Close();
-        if (!piece.empty()) self->out_ += Hex(piece.size()) + "\r\n" + piece + "\r\n";
-        if (!more) {
-          self->out_ += "0\r\n\r\n";
-          self->pieces_ = nullptr;
-        }
-        self->Write(!more);
+      std::string piece;
+      bool more = false;
+      try {
+        more = answer.pieces(piece);
+      } catch (...) {
+        answer.pieces = nullptr;
+        answer.producing = false;
+        asio::post(stream_.get_executor(), [self = Self()] { self->Close(); });
+        return;
+      }
+      std::string chunk;
+      if (!piece.empty()) chunk = Hex(piece.size()) + "\r\n" + piece + "\r\n";
+      if (!more) {
+        chunk += "0\r\n\r\n";
+        answer.pieces = nullptr;  // lets go of the statement here, not on an I/O thread
+      }
+      answer.queued += chunk.size();
+      asio::post(stream_.get_executor(), [self = Self(), chunk = std::move(chunk), more]() mutable {
+        self->Queue(std::move(chunk), !more);
       });
-    });
+      if (!more) {
+        answer.producing = false;
+        return;
+      }
+      if (answer.queued >= kQueuedHigh) {
+        answer.producing = false;
+        // What was queued may have gone out meanwhile, while this worker still seemed busy.
+        if (answer.queued >= kQueuedHigh || answer.producing.exchange(true)) return;
+      }
+    }
   }
 
-  void Write(bool last) {
+  void Queue(std::string chunk, bool last) {
+    if (!answer_) return;  // closed meanwhile
+    pending_counted_ += chunk.size();
+    pending_ += chunk;
+    if (last) ended_ = true;
+    if (!writing_) StartWrite();
+  }
+
+  void StartWrite() {
+    writing_ = true;
+    out_ = std::move(pending_);
+    pending_.clear();
+    const std::size_t counted = std::exchange(pending_counted_, 0);
     Lowest().expires_after(server_.options.write_timeout);
-    asio::async_write(stream_, asio::buffer(out_), [self = Self(), last](const error_code& ec, std::size_t) {
-      self->out_.clear();
-      if (ec) return self->Close();
-      if (!last) return self->NextPiece();
-      if (self->keep_) return self->WaitForNext();
-      if (self->linger_) return self->Linger();
-      self->Close();
-    });
+    asio::async_write(stream_, asio::buffer(out_),
+                      [self = Self(), counted](const error_code& ec, std::size_t) {
+                        self->writing_ = false;
+                        self->out_.clear();
+                        if (ec) return self->Close();
+                        if (self->answer_) self->answer_->queued -= counted;
+                        if (!self->pending_.empty()) return self->StartWrite();
+                        if (!self->ended_) return self->Produce();
+                        self->answer_.reset();
+                        if (self->keep_) return self->WaitForNext();
+                        if (self->linger_) return self->Linger();
+                        self->Close();
+                      });
   }
 
   void Close() {
-    pieces_ = nullptr;  // lets go of what the answer held (a statement, its connection)
+    if (auto answer = std::move(answer_)) {
+      // What the answer holds (a statement, its database connection) is let go on a worker.
+      answer->cut = true;
+      server_.PoolOf(lane_).Post([answer = std::move(answer)] {});
+    }
+    pending_.clear();
     timer_.cancel();
     error_code ignored;
     Lowest().socket().shutdown(tcp::socket::shutdown_both, ignored);
@@ -350,8 +412,12 @@ class Session final : public SessionBase {
   std::optional<bhttp::request_parser<bhttp::string_body>> parser_;
   Request request_;
   Lane lane_ = Lane::General;
-  PieceWriter pieces_;
-  std::string out_;
+  std::shared_ptr<Streamed> answer_;
+  std::string pending_;  // to be written once the write under way is done
+  std::size_t pending_counted_ = 0;
+  std::string out_;  // being written
+  bool writing_ = false;
+  bool ended_ = false;  // the answer's last bytes are in pending_ or out_
   std::size_t served_ = 0;
   bool keep_ = false;
   bool waiting_ = false;
