@@ -24,7 +24,7 @@ using test_support::ReadFile;
 
 }  // namespace
 
-ServerProcess::ServerProcess(const std::string& database, int port) {
+ServerProcess::ServerProcess(const std::string& database, int port, const std::string& program) {
   char pattern[] = "/tmp/insignias-run-server-XXXXXX";
   if (mkdtemp(pattern) == nullptr) throw std::runtime_error("mkdtemp failed");
   folder_ = pattern;
@@ -36,8 +36,8 @@ ServerProcess::ServerProcess(const std::string& database, int port) {
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
   posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  std::vector<std::string> args{INSIGNIAS_SERVER_PATH, "--listen", "127.0.0.1:" + std::to_string(port),
-                                "--database", database};
+  std::vector<std::string> args{program.empty() ? std::string(INSIGNIAS_SERVER_PATH) : program, "--listen",
+                                "127.0.0.1:" + std::to_string(port), "--database", database};
   std::vector<char*> argv;
   for (auto& arg : args) argv.push_back(arg.data());
   argv.push_back(nullptr);

@@ -10,7 +10,8 @@ class ServerProcess {
  public:
   // Starts the program on 127.0.0.1 `port` (0: a free one) and waits (up to 20 s) for the line
   // that names the port it took. Raises std::runtime_error when it does not come up.
-  explicit ServerProcess(const std::string& database, int port = 0);
+  // `program` names another build of the server (a benchmark compares two).
+  explicit ServerProcess(const std::string& database, int port = 0, const std::string& program = {});
   ~ServerProcess();
   ServerProcess(const ServerProcess&) = delete;
   ServerProcess& operator=(const ServerProcess&) = delete;
