@@ -363,7 +363,8 @@ std::unique_ptr<ProviderAnswer> AppServerCore::OpenRecords(std::string_view toke
                              u" requiere un ProgramLogin aceptado");
   const auto* provider = FindProvider(provider_name);
   if (!provider) throw rtl::EDatabaseError(u"Proveedor desconocido: " + rtl::String(provider_name));
-  return AnswerProvider(*database_, sessions_, state.session, *provider, command_text, params);
+  return AnswerProvider(*database_, sessions_, state.session, *provider, command_text, params,
+                        options_.provider_limits, running_statements_);
 }
 
 }  // namespace server

@@ -17,6 +17,8 @@
 #include "platform/rtl/types.h"
 #include "server/database.h"
 #include "server/login_throttle.h"
+#include "server/provider_limits.h"
+#include "server/running_statements.h"
 #include "server/session_store.h"
 
 namespace server {
@@ -41,6 +43,7 @@ class AppServerCore {
     // Runs at once in this process; more are refused until one ends (0: no limit). The HTTP
     // service keeps it below its worker count, so runs never take the workers polls need.
     int max_runs = 0;
+    ProviderLimits provider_limits;
   };
 
   // Serves a database opened to serve (its schema checked by Database::Open).
@@ -75,7 +78,11 @@ class AppServerCore {
   void CheckWritable();
 
   // From now on runs stop before their next employee (the process is shutting down).
-  void RequestStop() noexcept { stopping_ = true; }
+  // Provider statements under way stop at once with an error.
+  void RequestStop() noexcept {
+    stopping_ = true;
+    running_statements_.StopAll();
+  }
   bool stopping() const noexcept { return stopping_; }
   // Runs under way in this process.
   int active_runs() const noexcept { return active_runs_; }
@@ -95,6 +102,7 @@ class AppServerCore {
   SessionStore sessions_;
   LoginThrottle throttle_;
   std::atomic<bool> stopping_{false};
+  RunningStatements running_statements_;
   std::atomic<int> active_runs_{0};
   std::atomic<std::int64_t> next_expiry_{0};
 };

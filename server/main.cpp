@@ -10,6 +10,7 @@
 #include <iostream>
 #include <mutex>
 #include <string>
+#include <thread>
 
 #include "platform/rtl/exceptions.h"
 #include "schema/schema_version.h"
@@ -86,6 +87,8 @@ int Serve(const server::ServerOptions& options, const std::string& target) {
   core_options.sleeper = server::AnswerLaterSleeper();
   // Half the workers stay free for polls, logins and the other short calls.
   core_options.max_runs = static_cast<int>(std::max<std::size_t>(1, threads / 2));
+  core_options.provider_limits.time_budget = std::chrono::seconds(options.statement_timeout);
+  core_options.provider_limits.max_answer_bytes = options.max_answer_bytes;
   server::AppServerCore core(database, core_options);
 
   server::HttpServiceOptions http;
@@ -111,8 +114,19 @@ int Serve(const server::ServerOptions& options, const std::string& target) {
   int signal_number = 0;
   sigwait(&stop_signals, &signal_number);
   LogLine("stopping on signal " + std::to_string(signal_number));
+  // Whatever still runs after the grace ends with the process; every transaction is whole or
+  // absent, so nothing is left half-written.
+  std::thread([grace = options.stop_grace] {
+    std::this_thread::sleep_for(std::chrono::seconds(grace));
+    LogLine("stopping took longer than " + std::to_string(grace) + " s: leaving now");
+    std::_Exit(1);
+  }).detach();
   core.RequestStop();
+  // Runs end after the employee they are on; their callers get their answers before the
+  // connections close.
+  while (core.active_runs() > 0) std::this_thread::sleep_for(std::chrono::milliseconds(50));
   service.Stop();
+  LogLine("stopped");
   return 0;
 }
 

@@ -1,7 +1,9 @@
 #include "server/provider_query.h"
 
+#include <algorithm>
 #include <string>
 
+#include "platform/dac/sqlite/sqlite_connection.h"
 #include "platform/dac/variant_values.h"
 #include "platform/rtl/exceptions.h"
 #include "platform/rtl/strings.h"
@@ -57,7 +59,8 @@ Value OptionalCode(const data::TParams& params, rtl::StringView name) {
 
 std::unique_ptr<ProviderAnswer> AnswerOwnStatement(Database& database, const SessionStore& sessions,
                                                    const SessionInfo& who, const ProviderInfo& provider,
-                                                   const data::TParams& params) {
+                                                   const data::TParams& params, const ProviderLimits& limits,
+                                                   RunningStatements& running) {
   const bool registry = provider.kind == ProviderInfo::Kind::Registry;
   const rtl::SmallInt company = AuthorisedCompany(Required(params, u"PSM_COD_EMPR"), who);
   const auto& number_param = Required(params, registry ? u"PIN_RMT_IPRO" : u"PIN_RMT_LOGP");
@@ -71,7 +74,7 @@ std::unique_ptr<ProviderAnswer> AnswerOwnStatement(Database& database, const Ses
     own = sessions.IsSessionOf(*db, who, session);
   }
   auto answer = std::make_unique<ProviderAnswer>(database.AcquireReading(provider),
-                                                 registry ? kRegistrySql : kErrorLogSql);
+                                                 registry ? kRegistrySql : kErrorLogSql, limits, running);
   auto& st = answer->statement();
   st.bind("PSM_COD_EMPR", DataType::SmallInt, Value::integer(company));
   st.bind(registry ? "PIN_RMT_IPRO" : "PIN_RMT_LOGP", DataType::Integer, Value::integer(session));
@@ -104,23 +107,60 @@ void BindVetted(dac::Statement& statement, const VettedSelect& select, const dat
     statement.bind(select.company_params[i], DataType::SmallInt, Value::integer(who.companies.at(i)));
 }
 
-ProviderAnswer::ProviderAnswer(Database::Lease lease, const std::string& sql)
-    : lease_(std::move(lease)), transaction_(*lease_), statement_(lease_->prepare(sql)) {
+ProviderAnswer::ProviderAnswer(Database::Lease lease, const std::string& sql, const ProviderLimits& limits,
+                               RunningStatements& running)
+    : lease_(std::move(lease)),
+      limits_(limits),
+      running_(running),
+      deadline_(*lease_, limits.time_budget),
+      entry_(running, *lease_),
+      transaction_(*lease_),
+      statement_(lease_->prepare(sql)) {
   // An answer goes out while it is read: the database's rows need not all be held first.
   statement_->stream_rows();
+  // SQLite refuses to make a longer value at all, so one huge value never takes the memory.
+  if (auto* sqlite = dynamic_cast<dac::SqliteConnection*>(&*lease_))
+    sqlite->limit_value_length(
+        static_cast<int>(std::min<std::size_t>(limits.max_answer_bytes, 1'000'000'000)));
+}
+
+void ProviderAnswer::Run() {
+  StatementRows::Limits limits;
+  limits.max_bytes = limits_.max_answer_bytes;
+  limits.explain_failure = [this] { ExplainFailure(); };
+  try {
+    rows_.emplace(*statement_, std::move(limits));
+  } catch (const rtl::EDatabaseError&) {
+    ExplainFailure();
+    throw;
+  }
+}
+
+void ProviderAnswer::ExplainFailure() const {
+  const auto& error = lease_->last_error();
+  if (error.code == "18")  // SQLITE_TOOBIG
+    Fail(u"El resultado pasa de " + Decimal(static_cast<long long>(limits_.max_answer_bytes)) +
+         u" bytes: acote el criterio de la consulta");
+  if (!dac::IsCancelError(error)) return;
+  if (running_.stopping()) Fail(u"La consulta se detuvo: el servidor se está cerrando; vuelva a intentarlo");
+  Fail(u"La consulta pasó de su tiempo de " +
+       Decimal(std::chrono::duration_cast<std::chrono::seconds>(limits_.time_budget).count()) +
+       u" s y se detuvo: acote el criterio de la consulta");
 }
 
 std::unique_ptr<ProviderAnswer> AnswerProvider(Database& database, const SessionStore& sessions,
                                                const SessionInfo& who, const ProviderInfo& provider,
-                                               rtl::StringView command_text, const data::TParams& params) {
+                                               rtl::StringView command_text, const data::TParams& params,
+                                               const ProviderLimits& limits, RunningStatements& running) {
   if (provider.kind != ProviderInfo::Kind::ClientSelect)
-    return AnswerOwnStatement(database, sessions, who, provider, params);
+    return AnswerOwnStatement(database, sessions, who, provider, params, limits, running);
 
   const auto select = VetSelect(rtl::ToUtf8(command_text), provider.tables, who.companies);
   if (provider.requires_company) CheckCompanyParameter(select, params, who);
   for (const auto& name : select.params) Required(params, Utf16(name));
 
-  auto answer = std::make_unique<ProviderAnswer>(database.AcquireReading(provider), select.sql);
+  auto answer =
+      std::make_unique<ProviderAnswer>(database.AcquireReading(provider), select.sql, limits, running);
   BindVetted(answer->statement(), select, params, who);
   answer->Run();
   return answer;

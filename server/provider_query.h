@@ -14,7 +14,9 @@
 #include "server/database.h"
 #include "server/liquidation_api.h"
 #include "server/provider_catalogue.h"
+#include "server/provider_limits.h"
 #include "server/read_only_select.h"
+#include "server/running_statements.h"
 #include "server/session_store.h"
 #include "server/statement_rows.h"
 
@@ -38,23 +40,52 @@ class ReadOnlyTransaction {
   dac::Connection& db_;
 };
 
+// The connection's deadline for as long as it lives, lifted at the end.
+class Deadline {
+ public:
+  Deadline(dac::Connection& db, std::chrono::milliseconds budget) : db_(db) {
+    db_.set_deadline(std::chrono::steady_clock::now() + budget);
+  }
+  ~Deadline() {
+    try {
+      db_.set_deadline(std::chrono::steady_clock::time_point::max());
+    } catch (...) {
+      // A connection that cannot take the setting is broken; the pool drops it.
+    }
+  }
+  Deadline(const Deadline&) = delete;
+  Deadline& operator=(const Deadline&) = delete;
+
+ private:
+  dac::Connection& db_;
+};
+
 // A provider's answer while it is read: its connection, read-only transaction and statement
-// stay open until the answer is done with, so its rows can be sent as they are read.
+// stay open until the answer is done with, so its rows can be sent as they are read. It stops
+// with a clear error once it passes its limits or the server stops.
 class ProviderAnswer {
  public:
-  ProviderAnswer(Database::Lease lease, const std::string& sql);
+  ProviderAnswer(Database::Lease lease, const std::string& sql, const ProviderLimits& limits,
+                 RunningStatements& running);
   ProviderAnswer(const ProviderAnswer&) = delete;
   ProviderAnswer& operator=(const ProviderAnswer&) = delete;
 
   dac::Statement& statement() noexcept { return *statement_; }
   // Runs the bound statement up to its first row; then rows() reads on.
-  void Run() { rows_.emplace(*statement_); }
+  void Run();
   StatementRows& rows() { return *rows_; }
   // Every row, for a caller in the same process.
   data::DataPacket ReadAll() { return rows_->ReadAll(); }
 
  private:
+  // Raises what stopped the statement in words the caller can act on, when it was a limit.
+  void ExplainFailure() const;
+
   Database::Lease lease_;
+  ProviderLimits limits_;
+  RunningStatements& running_;
+  Deadline deadline_;
+  RunningStatements::Entry entry_;
   ReadOnlyTransaction transaction_;
   std::unique_ptr<dac::Statement> statement_;
   std::optional<StatementRows> rows_;
@@ -65,7 +96,8 @@ class ProviderAnswer {
 // may not see; nothing runs then.
 std::unique_ptr<ProviderAnswer> AnswerProvider(Database& database, const SessionStore& sessions,
                                                const SessionInfo& who, const ProviderInfo& provider,
-                                               rtl::StringView command_text, const data::TParams& params);
+                                               rtl::StringView command_text, const data::TParams& params,
+                                               const ProviderLimits& limits, RunningStatements& running);
 
 // For a provider that requires it: the text binds :P_COD_EMPR (or :PSM_COD_EMPR) and `params`
 // give it a company `who` may see. Raises rtl::EDatabaseError otherwise.

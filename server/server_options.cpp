@@ -59,6 +59,21 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv) {
   app.add_option("--threads", o.threads, "Hilos que atienden peticiones (por omisión max(32, 4 x núcleos))")
       ->check(CLI::PositiveNumber);
   app.add_option("--max-body", o.max_body, "Tamaño máximo de una petición, en bytes")->capture_default_str();
+  app.add_option(
+         "--statement-timeout", o.statement_timeout,
+         "Segundos que puede durar la respuesta de un proveedor; pasado ese tiempo la consulta se detiene")
+      ->check(CLI::Range(1, 86400))
+      ->capture_default_str();
+  app.add_option("--max-answer-bytes", o.max_answer_bytes,
+                 "Bytes que pueden sumar los valores de la respuesta de un proveedor")
+      ->check(CLI::Range(std::size_t{1024}, std::size_t{1} << 40))
+      ->capture_default_str();
+  app.add_option(
+         "--stop-grace", o.stop_grace,
+         "Segundos que espera, al recibir SIGTERM, a que terminen las peticiones en curso (una liquidación "
+         "termina la transacción de su empleado); luego el proceso sale igual")
+      ->check(CLI::Range(1, 3600))
+      ->capture_default_str();
   app.add_option("--request-timeout", o.request_timeout,
                  "Segundos en que debe llegar una petición entera, cabecera y cuerpo")
       ->check(CLI::PositiveNumber)

@@ -24,6 +24,9 @@ struct ServerOptions {
   std::size_t max_client_connections = 256;
   std::vector<std::string> allowed_hosts;
   std::vector<std::string> allowed_origins;
+  int statement_timeout = 30;                            // seconds a provider answer may take
+  std::size_t max_answer_bytes = std::size_t{64} << 20;  // bytes of its values
+  int stop_grace = 10;                                   // seconds a stop may take before the process leaves
 };
 
 // Exit codes beyond 0 (done), 1 (failed) and 2 (a wrong command line).

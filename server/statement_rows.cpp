@@ -81,15 +81,16 @@ std::size_t MaxProviderRows() {
     char* end = nullptr;
     const unsigned long long value = std::strtoull(text, &end, 10);
     if (*end != '\0' || value == 0 || text[0] == '-')
-      throw rtl::EDatabaseError(u"INSIGNIAS_PROVIDER_MAX_ROWS debe ser un número de filas mayor que cero, no '" +
-                                rtl::FromUtf8(text) + u"'");
+      throw rtl::EDatabaseError(
+          u"INSIGNIAS_PROVIDER_MAX_ROWS debe ser un número de filas mayor que cero, no '" +
+          rtl::FromUtf8(text) + u"'");
     return static_cast<std::size_t>(value);
   }();
   return limit;
 }
 
-StatementRows::StatementRows(dac::Statement& statement, std::size_t max_rows)
-    : statement_(statement), max_rows_(max_rows) {
+StatementRows::StatementRows(dac::Statement& statement, Limits limits)
+    : statement_(statement), limits_(std::move(limits)) {
   Step();
   for (int i = 0; i < statement_.column_count(); ++i) {
     const auto& column = statement_.column(i);
@@ -104,11 +105,25 @@ StatementRows::StatementRows(dac::Statement& statement, std::size_t max_rows)
 }
 
 void StatementRows::Step() {
-  has_row_ = statement_.step() == dac::StepResult::Row;
+  try {
+    has_row_ = statement_.step() == dac::StepResult::Row;
+  } catch (const rtl::EDatabaseError&) {
+    if (limits_.explain_failure) limits_.explain_failure();
+    throw;
+  }
   if (!has_row_) return;
-  if (++rows_ > max_rows_)
-    throw rtl::EDatabaseError(u"El resultado pasa de " + rtl::FromUtf8(std::to_string(max_rows_)) +
-                              u" filas");
+  if (++rows_ > limits_.max_rows)
+    throw rtl::EDatabaseError(u"El resultado pasa de " + rtl::FromUtf8(std::to_string(limits_.max_rows)) +
+                              u" filas: acote el criterio de la consulta");
+}
+
+void StatementRows::Count(const dac::Value& value) {
+  bytes_ += value.kind() == dac::Value::Kind::Text   ? value.as_text().size()
+            : value.kind() == dac::Value::Kind::Blob ? value.as_blob().size()
+                                                     : sizeof(double);
+  if (bytes_ > limits_.max_bytes)
+    throw rtl::EDatabaseError(u"El resultado pasa de " + rtl::FromUtf8(std::to_string(limits_.max_bytes)) +
+                              u" bytes: acote el criterio de la consulta");
 }
 
 void StatementRows::WriteRow(datasnap::PacketStreamWriter& writer) {
@@ -116,6 +131,7 @@ void StatementRows::WriteRow(datasnap::PacketStreamWriter& writer) {
   for (int i = 0; i < static_cast<int>(types_.size()); ++i) {
     const auto type = types_[i];
     const dac::Value& value = statement_.value(i);
+    Count(value);
     // Text goes out as the database gave it, without a round trip through UTF-16.
     if (value.kind() == dac::Value::Kind::Text && type != data::ftFloat && type != data::ftBCD)
       writer.Text(value.as_text());
@@ -129,8 +145,11 @@ void StatementRows::WriteRow(datasnap::PacketStreamWriter& writer) {
 data::RecordBuffer StatementRows::TakeRow() {
   data::RecordBuffer row;
   row.values.reserve(types_.size());
-  for (int i = 0; i < static_cast<int>(types_.size()); ++i)
-    row.values.push_back(ValueFor(types_[i], statement_.value(i)));
+  for (int i = 0; i < static_cast<int>(types_.size()); ++i) {
+    const dac::Value& value = statement_.value(i);
+    Count(value);
+    row.values.push_back(ValueFor(types_[i], value));
+  }
   Step();
   return row;
 }

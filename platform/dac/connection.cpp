@@ -16,6 +16,16 @@ std::string SavepointName(const Connection& connection, std::string_view name) {
 
 Connection::~Connection() = default;
 
+void Connection::set_deadline(std::chrono::steady_clock::time_point) {}
+
+void Connection::interrupt() noexcept {}
+
+bool IsCancelError(const DatabaseError& error) noexcept {
+  // SQLite's SQLITE_INTERRUPT; PostgreSQL's query_canceled (a statement timeout) and
+  // admin_shutdown (its backend ended by interrupt()).
+  return error.code == "9" || error.code == "57014" || error.code == "57P01";
+}
+
 std::int64_t Connection::execute(std::string_view sql) {
   auto statement = prepare(sql);
   while (statement->step() == StepResult::Row) {

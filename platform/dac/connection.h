@@ -2,6 +2,7 @@
 // A direct connection to one database through one client library (driver "SQLITE" or "PG").
 // Errors raise rtl::EDatabaseError with the database's own message; a connection and its
 // statements are used by one thread at a time.
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -63,8 +64,21 @@ class PLATFORM_API Connection {
   // The failure behind the last exception this connection or one of its statements raised.
   virtual const DatabaseError& last_error() const noexcept = 0;
 
+  // From now on a statement of this connection still running at `deadline` fails with the
+  // database's cancel error (see IsCancelError); time_point::max() lifts the limit. Also lifts an
+  // earlier interrupt(). Raises when the database refuses the setting.
+  virtual void set_deadline(std::chrono::steady_clock::time_point deadline);
+  // Safe from another thread while the connection is in use: the statement running now fails
+  // soon with the cancel error. SQLite: so does every step until the next set_deadline, and the
+  // connection stays usable; PostgreSQL: its backend is ended, and the connection with it.
+  // Never raises.
+  virtual void interrupt() noexcept;
+
  protected:
   Connection() = default;
 };
+
+// True for the error of a statement stopped by its deadline or by interrupt().
+PLATFORM_API bool IsCancelError(const DatabaseError& error) noexcept;
 
 }  // namespace dac

@@ -86,6 +86,9 @@ class ServerProcess {
   std::string address() const { return "127.0.0.1:" + std::to_string(port_); }
   // SIGKILL, and wait.
   void Kill();
+  // SIGTERM, and waits (up to a minute, then SIGKILL) for the end; returns the exit status
+  // (128 + signal when it had to be killed).
+  int Terminate();
 
   static std::filesystem::path Program();
 

@@ -1,5 +1,7 @@
 #include "platform/dac/postgres/pg_connection.h"
 
+#include <algorithm>
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -80,6 +82,42 @@ PgConnection::PgConnection(const ConnectionParams& params) : session_(std::make_
   PQsetNoticeProcessor(c, &IgnoreNotice, nullptr);
   // ISO dates and exact floats are what the value readers expect.
   session_->exec_internal("SET DateStyle TO ISO, YMD; SET extra_float_digits TO 3");
+  session_->keys = std::move(keys);
+  session_->values = std::move(values);
+  session_->expand_dbname = !cs.empty();
+  session_->backend_pid = PQbackendPID(c);
+}
+
+void PgConnection::set_deadline(std::chrono::steady_clock::time_point deadline) {
+  long long ms = 0;  // none
+  if (deadline != std::chrono::steady_clock::time_point::max()) {
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    ms = std::clamp<long long>(left.count(), 1, 2'000'000'000);
+  }
+  execute("SET statement_timeout = " + std::to_string(ms));
+}
+
+void PgConnection::interrupt() noexcept {
+  // A connection of its own asks the server to end the backend: a cancel request is not always
+  // honoured in the middle of a statement (a cross join went on for good), an end is.
+  try {
+    std::vector<const char*> keys, values;
+    for (std::size_t i = 0; i < session_->keys.size(); ++i) {
+      keys.push_back(session_->keys[i].c_str());
+      values.push_back(session_->values[i].c_str());
+    }
+    keys.push_back(nullptr);
+    values.push_back(nullptr);
+    std::unique_ptr<PGconn, PgSession::Finisher> other(
+        PQconnectdbParams(keys.data(), values.data(), session_->expand_dbname ? 1 : 0));
+    if (!other || PQstatus(other.get()) != CONNECTION_OK) return;
+    session_->ended_by_interrupt = true;
+    const std::string sql = "SELECT pg_terminate_backend(" + std::to_string(session_->backend_pid) + ")";
+    PQclear(PQexec(other.get(), sql.c_str()));
+  } catch (...) {
+    // Nothing to tell: the statement then ends by its own deadline.
+  }
 }
 
 PgConnection::~PgConnection() = default;

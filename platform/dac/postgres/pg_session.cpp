@@ -23,6 +23,7 @@ void PgSession::fail(const PGresult* result) {
   if (PQstatus(c) != CONNECTION_OK) {
     std::string why = Trimmed(result ? PQresultErrorMessage(result) : nullptr);
     if (why.empty()) why = Trimmed(PQerrorMessage(c));
+    if (ended_by_interrupt) raise("57P01", "The statement was stopped: its backend was ended (" + why + ")");
     raise("08006", "Connection to the database was lost: " + why);
   }
   const char* primary = result ? PQresultErrorField(result, PG_DIAG_MESSAGE_PRIMARY) : nullptr;

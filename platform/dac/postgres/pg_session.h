@@ -3,6 +3,7 @@
 // last of them goes. Internal to the PostgreSQL driver.
 #include <libpq-fe.h>
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -23,6 +24,12 @@ struct PgSession {
   };
 
   std::unique_ptr<PGconn, Finisher> conn;
+  // How the connection was made, and its backend, so that another thread can cancel what it runs.
+  std::vector<std::string> keys, values;
+  bool expand_dbname = false;
+  int backend_pid = 0;
+  // Set by interrupt(), so that the connection's loss reads as the stop it is.
+  std::atomic<bool> ended_by_interrupt{false};
   DatabaseError last_error;
   std::uint64_t statements_made = 0;
   // Server-side statements of destroyed PgStatements, dropped a batch at a time when no

@@ -16,6 +16,16 @@ int OpenFlags(const ConnectionParams& params) {
   ThrowDatabaseError("Unknown SQLite OpenMode '" + mode + "' (CreateUTF8, ReadWrite or ReadOnly)");
 }
 
+// Asked every few thousand virtual machine steps: a non-zero answer stops the statement with
+// SQLITE_INTERRUPT.
+int StopAsked(void* data) {
+  auto& session = *static_cast<SqliteSession*>(data);
+  if (session.interrupted.load(std::memory_order_relaxed)) return 1;
+  const auto deadline = session.deadline.load(std::memory_order_relaxed);
+  if (deadline == std::chrono::steady_clock::time_point::max().time_since_epoch().count()) return 0;
+  return std::chrono::steady_clock::now().time_since_epoch().count() >= deadline ? 1 : 0;
+}
+
 }  // namespace
 
 SqliteConnection::SqliteConnection(const ConnectionParams& params)
@@ -43,6 +53,21 @@ SqliteConnection::SqliteConnection(const ConnectionParams& params)
   if (!in_memory && (flags & SQLITE_OPEN_READWRITE)) session_->exec_internal("PRAGMA journal_mode = WAL");
   RegisterChrFunction(db);
   RegisterCaseFunctions(db);
+  sqlite3_progress_handler(db, 4000, &StopAsked, session_.get());
+}
+
+void SqliteConnection::limit_value_length(int bytes) {
+  sqlite3_limit(session_->db.get(), SQLITE_LIMIT_LENGTH, bytes);
+}
+
+void SqliteConnection::set_deadline(std::chrono::steady_clock::time_point deadline) {
+  session_->interrupted = false;
+  session_->deadline = deadline.time_since_epoch().count();
+}
+
+void SqliteConnection::interrupt() noexcept {
+  session_->interrupted = true;
+  sqlite3_interrupt(session_->db.get());
 }
 
 SqliteConnection::~SqliteConnection() = default;

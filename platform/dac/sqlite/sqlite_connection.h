@@ -36,6 +36,11 @@ class PLATFORM_API SqliteConnection final : public Connection {
   // these tables (any case) or views; writes, PRAGMA, ATTACH and transaction statements are
   // refused when prepared. For providers that run statements sent from outside.
   void restrict_to_reading(std::vector<std::string> readable_tables);
+  // The longest text or blob a statement may make, in bytes (SQLite's own limit otherwise).
+  void limit_value_length(int bytes);
+
+  void set_deadline(std::chrono::steady_clock::time_point deadline) override;
+  void interrupt() noexcept override;
 
  private:
   std::shared_ptr<SqliteSession> session_;

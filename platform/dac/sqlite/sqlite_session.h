@@ -3,6 +3,8 @@
 // of them goes. Internal to the SQLite driver.
 #include <sqlite3.h>
 
+#include <atomic>
+#include <chrono>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -27,6 +29,10 @@ struct SqliteSession {
   bool internal = false;
   // A read-only transaction is emulated with PRAGMA query_only, switched off when it ends.
   bool query_only = false;
+  // Asked by the progress handler while a statement runs (set_deadline, interrupt).
+  std::atomic<bool> interrupted{false};
+  std::atomic<std::chrono::steady_clock::rep> deadline{
+      std::chrono::steady_clock::time_point::max().time_since_epoch().count()};
 
   // Records and raises the handle's current error (code `rc`), with `context` first if given.
   [[noreturn]] void fail(int rc, std::string_view context = {});
