@@ -2,7 +2,7 @@
 
 namespace framework {
 
-SClientDataSet::SClientDataSet(vcl::TComponent* AOwner) : data::TClientDataSet(AOwner) {}
+SClientDataSet::SClientDataSet(rtl::TComponent* AOwner) : data::TClientDataSet(AOwner) {}
 
 SClientDataSet::~SClientDataSet() = default;
 

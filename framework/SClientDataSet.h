@@ -10,7 +10,7 @@ namespace framework {
 
 class FRAMEWORK_API SClientDataSet : public data::TClientDataSet {
  public:
-  explicit SClientDataSet(vcl::TComponent* AOwner = nullptr);
+  explicit SClientDataSet(rtl::TComponent* AOwner = nullptr);
   ~SClientDataSet() override;
 
   // The connection whose server serves ProviderName; not owned, it must outlive the data set's

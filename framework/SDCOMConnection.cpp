@@ -2,7 +2,7 @@
 
 namespace framework {
 
-SDCOMConnection::SDCOMConnection(vcl::TComponent* AOwner) : datasnap::TDCOMConnection(AOwner) {}
+SDCOMConnection::SDCOMConnection(rtl::TComponent* AOwner) : datasnap::TDCOMConnection(AOwner) {}
 
 SDCOMConnection::~SDCOMConnection() = default;
 

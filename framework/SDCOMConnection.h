@@ -9,7 +9,7 @@ namespace framework {
 
 class FRAMEWORK_API SDCOMConnection : public datasnap::TDCOMConnection {
  public:
-  explicit SDCOMConnection(vcl::TComponent* AOwner);
+  explicit SDCOMConnection(rtl::TComponent* AOwner);
   ~SDCOMConnection() override;
   const char* ClassName() const noexcept override { return "SDCOMConnection"; }
 

@@ -6,7 +6,7 @@
 
 namespace framework {
 
-SDatabase::SDatabase(vcl::TComponent* AOwner) : dac::TADConnection(AOwner) {}
+SDatabase::SDatabase(rtl::TComponent* AOwner) : dac::TADConnection(AOwner) {}
 SDatabase::~SDatabase() = default;
 
 void SDatabase::LoadDefinition(rtl::StringView alias) {

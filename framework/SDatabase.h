@@ -10,7 +10,7 @@ namespace framework {
 
 class FRAMEWORK_API SDatabase : public dac::TADConnection, public SDataSettings {
  public:
-  explicit SDatabase(vcl::TComponent* AOwner = nullptr);
+  explicit SDatabase(rtl::TComponent* AOwner = nullptr);
   ~SDatabase() override;
 
   // Replaces Params with the alias's definition (ReadConnectionDefinition). Requires: closed

@@ -2,7 +2,7 @@
 
 namespace framework {
 
-SQuery::SQuery(vcl::TComponent* AOwner) : dac::TADQuery(AOwner) {}
+SQuery::SQuery(rtl::TComponent* AOwner) : dac::TADQuery(AOwner) {}
 SQuery::~SQuery() = default;
 
 }  // namespace framework

@@ -8,7 +8,7 @@ namespace framework {
 
 class FRAMEWORK_API SQuery : public dac::TADQuery, public SDataSettings {
  public:
-  explicit SQuery(vcl::TComponent* AOwner = nullptr);
+  explicit SQuery(rtl::TComponent* AOwner = nullptr);
   ~SQuery() override;
 };
 

@@ -2,7 +2,7 @@
 
 namespace framework {
 
-TTarvexDBgrid::TTarvexDBgrid(vcl::TComponent* AOwner)
+TTarvexDBgrid::TTarvexDBgrid(rtl::TComponent* AOwner)
     : vcl::TDBGrid(AOwner),
       colorFilaA_(vcl::clWindow),
       colorFilaB_(vcl::clWindow),

@@ -9,7 +9,7 @@ namespace framework {
 
 class FRAMEWORK_API TTarvexDBgrid : public vcl::TDBGrid {
  public:
-  explicit TTarvexDBgrid(vcl::TComponent* AOwner);
+  explicit TTarvexDBgrid(rtl::TComponent* AOwner);
   const char* ClassName() const noexcept override { return "TTarvexDBgrid"; }
 
   // Background of the odd rows (first, third ...), of the even rows and of the focused cell.

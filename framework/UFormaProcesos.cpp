@@ -67,39 +67,39 @@ bool IsDcom() { return gStProtocolo == u"DCOM"; }
 
 }  // namespace
 
-TFrmFormaProcesos::TFrmFormaProcesos(vcl::TComponent* AOwner)
+TFrmFormaProcesos::TFrmFormaProcesos(rtl::TComponent* AOwner)
     : vcl::TForm(AOwner),
       DtsFrm(std::make_unique<data::TDataSource>()),
       QryGnEmpre(std::make_unique<SClientDataSet>()) {
   SetClientWidth(648);
   SetClientHeight(517);
 
-  ZNotas1 = vcl::Create<TZNotas>(this);
+  ZNotas1 = rtl::Create<TZNotas>(this);
   ZNotas1->SetName(u"ZNotas1");
   ZNotas1->SetParent(this);
 
-  PnlEmpresa = vcl::Create<vcl::TPanel>(this);
+  PnlEmpresa = rtl::Create<vcl::TPanel>(this);
   PnlEmpresa->SetName(u"PnlEmpresa");
   PnlEmpresa->SetParent(this);
   PnlEmpresa->SetBevelOuter(vcl::bvNone);
   PnlEmpresa->SetCaption(u"");
-  LblEmpresa = vcl::Create<vcl::TLabel>(this);
+  LblEmpresa = rtl::Create<vcl::TLabel>(this);
   LblEmpresa->SetName(u"LblEmpresa");
   LblEmpresa->SetParent(PnlEmpresa);
   LblEmpresa->SetBounds(16, 9, 45, 13);
   LblEmpresa->SetCaption(u"Empresa");
-  cmbEmpresa = vcl::Create<TZsCmbCodigo>(this);
+  cmbEmpresa = rtl::Create<TZsCmbCodigo>(this);
   cmbEmpresa->SetName(u"cmbEmpresa");
   cmbEmpresa->SetParent(PnlEmpresa);
   cmbEmpresa->SetBounds(72, 5, 321, 21);
   cmbEmpresa->SetTabStop(true);
 
-  ScBFrm = vcl::Create<vcl::TScrollBox>(this);
+  ScBFrm = rtl::Create<vcl::TScrollBox>(this);
   ScBFrm->SetName(u"ScBFrm");
   ScBFrm->SetParent(this);
   ScBFrm->SetBorderStyle(vcl::bsNone);
 
-  PnlOkCancel = vcl::Create<vcl::TPanel>(this);
+  PnlOkCancel = rtl::Create<vcl::TPanel>(this);
   PnlOkCancel->SetName(u"PnlOkCancel");
   PnlOkCancel->SetParent(ScBFrm);
   PnlOkCancel->SetBounds(136, 344, 329, 48);
@@ -112,13 +112,13 @@ TFrmFormaProcesos::TFrmFormaProcesos(vcl::TComponent* AOwner)
     created->SetTabStop(true);
     return created;
   };
-  BitBtnAcepta = button(vcl::Create<vcl::TBitBtn>(this), u"BitBtnAcepta", u"&Aceptar", 16);
-  ZSDBQbe1 = button(vcl::Create<TZSDBQbe>(this), u"ZSDBQbe1", u"&Consultar", 111);
-  BitBtnAyuda = button(vcl::Create<vcl::TBitBtn>(this), u"BitBtnAyuda", u"Ay&uda", 206);
+  BitBtnAcepta = button(rtl::Create<vcl::TBitBtn>(this), u"BitBtnAcepta", u"&Aceptar", 16);
+  ZSDBQbe1 = button(rtl::Create<TZSDBQbe>(this), u"ZSDBQbe1", u"&Consultar", 111);
+  BitBtnAyuda = button(rtl::Create<vcl::TBitBtn>(this), u"BitBtnAyuda", u"Ay&uda", 206);
   BitBtnAyuda->SetKind(vcl::bkHelp);
-  BitBtnCancela = button(vcl::Create<vcl::TBitBtn>(this), u"BitBtnCancela", u"&Cancelar", 301);
+  BitBtnCancela = button(rtl::Create<vcl::TBitBtn>(this), u"BitBtnCancela", u"&Cancelar", 301);
 
-  DCOMCnction = vcl::Create<SDCOMConnection>(this);
+  DCOMCnction = rtl::Create<SDCOMConnection>(this);
   DCOMCnction->SetName(u"DCOMCnction");
 
   QryGnEmpre->SetName(u"QryGnEmpre");
@@ -128,20 +128,20 @@ TFrmFormaProcesos::TFrmFormaProcesos(vcl::TComponent* AOwner)
       u"SELECT COD_EMPR, NOM_EMPR, NIT_EMPR, PAI_EMPR, BMP_REPO FROM GN_EMPRE ORDER BY COD_EMPR");
 
   Layout();
-  OnCreate = [this](vcl::TObject* Sender) { FormCreate(Sender); };
-  OnResize = [this](vcl::TObject* Sender) { FormResize(Sender); };
-  cmbEmpresa->OnChange = [this](vcl::TObject* Sender) { cmbEmpresaChange(Sender); };
+  OnCreate = [this](rtl::TObject* Sender) { FormCreate(Sender); };
+  OnResize = [this](rtl::TObject* Sender) { FormResize(Sender); };
+  cmbEmpresa->OnChange = [this](rtl::TObject* Sender) { cmbEmpresaChange(Sender); };
 }
 
 TFrmFormaProcesos::~TFrmFormaProcesos() = default;
 
-void TFrmFormaProcesos::FormCreate(vcl::TObject*) {
+void TFrmFormaProcesos::FormCreate(rtl::TObject*) {
   ConnectToServer();
   Login();
   FillCompanies();
 }
 
-void TFrmFormaProcesos::FormResize(vcl::TObject*) { Layout(); }
+void TFrmFormaProcesos::FormResize(rtl::TObject*) { Layout(); }
 
 void TFrmFormaProcesos::Layout() {
   const int width = ClientWidth();
@@ -151,7 +151,7 @@ void TFrmFormaProcesos::Layout() {
   ScBFrm->SetBounds(0, top, width, std::max(0, ClientHeight() - top));
 }
 
-void TFrmFormaProcesos::cmbEmpresaChange(vcl::TObject*) {
+void TFrmFormaProcesos::cmbEmpresaChange(rtl::TObject*) {
   const rtl::String code = cmbEmpresa->Code();
   if (code.empty()) return;
   MakeCompanyCurrent(static_cast<rtl::SmallInt>(rtl::StrToInt(code)));

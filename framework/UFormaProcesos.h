@@ -28,7 +28,7 @@ class FRAMEWORK_API TFrmFormaProcesos : public vcl::TForm {
  public:
   // Builds the components (in the layout below) and binds OnCreate, OnResize and the company
   // selector's change to FormCreate, FormResize and cmbEmpresaChange; nothing is connected.
-  explicit TFrmFormaProcesos(vcl::TComponent* AOwner);
+  explicit TFrmFormaProcesos(rtl::TComponent* AOwner);
   ~TFrmFormaProcesos() override;
   const char* ClassName() const noexcept override { return "TFrmFormaProcesos"; }
 
@@ -45,13 +45,13 @@ class FRAMEWORK_API TFrmFormaProcesos : public vcl::TForm {
   // status other than 0 raises rtl::Exception "Error al iniciar sesión: <server's text>" and
   // fills nothing; connection and provider errors reach the caller as they come. Either way
   // the form's creation fails with the error.
-  virtual void FormCreate(vcl::TObject* Sender);
+  virtual void FormCreate(rtl::TObject* Sender);
   // Lays out the notes, the company bar and the scroll area over the client area; what sits in
   // the scroll area keeps its place.
-  virtual void FormResize(vcl::TObject* Sender);
+  virtual void FormResize(rtl::TObject* Sender);
   // Makes the company chosen in cmbEmpresa current: the application's tag, gStCodiEmpr and
   // the company query's current row. A selector with no choice changes nothing.
-  virtual void cmbEmpresaChange(vcl::TObject* Sender);
+  virtual void cmbEmpresaChange(rtl::TObject* Sender);
 
   // The client height, then the client width and height, as the host asks for them.
   void CambiarAltura(rtl::Integer pInAltura);

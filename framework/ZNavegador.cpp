@@ -12,18 +12,18 @@ constexpr int kButtonWidth = 25;
 
 }  // namespace
 
-TZNavegador::TZNavegador(vcl::TComponent* AOwner) : vcl::TPanel(AOwner) {
+TZNavegador::TZNavegador(rtl::TComponent* AOwner) : vcl::TPanel(AOwner) {
   SetBevelOuter(vcl::bvNone);
   SetBounds(0, 0, 4 * kButtonWidth, 25);
   for (int i = nbFirst; i <= nbLast; ++i) {
     // Owned by the navigator, so two navigators on one form keep their button names apart.
-    auto* button = vcl::Create<vcl::TSpeedButton>(this);
+    auto* button = rtl::Create<vcl::TSpeedButton>(this);
     button->SetName(kButtonNames[i]);
     button->SetHint(kButtonHints[i]);
     button->SetShowHint(true);
     button->SetParent(this);
     button->SetBounds(i * kButtonWidth, 0, kButtonWidth, 25);
-    button->OnClick = [this, i](vcl::TObject*) { BtnClick(static_cast<TNavigateBtn>(i)); };
+    button->OnClick = [this, i](rtl::TObject*) { BtnClick(static_cast<TNavigateBtn>(i)); };
     buttons_[i] = button;
   }
   UpdateButtons();

@@ -15,7 +15,7 @@ class FRAMEWORK_API TZNavegador : public vcl::TPanel {
  public:
   enum TNavigateBtn { nbFirst, nbPrior, nbNext, nbLast };
 
-  explicit TZNavegador(vcl::TComponent* AOwner);
+  explicit TZNavegador(rtl::TComponent* AOwner);
   ~TZNavegador() override;
   const char* ClassName() const noexcept override { return "TZNavegador"; }
 

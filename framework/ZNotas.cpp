@@ -2,7 +2,7 @@
 
 namespace framework {
 
-TZNotas::TZNotas(vcl::TComponent* AOwner) : vcl::TPanel(AOwner) {
+TZNotas::TZNotas(rtl::TComponent* AOwner) : vcl::TPanel(AOwner) {
   SetAlignment(vcl::taLeftJustify);
   SetBevelOuter(vcl::bvNone);
 }

@@ -8,7 +8,7 @@ namespace framework {
 
 class FRAMEWORK_API TZNotas : public vcl::TPanel {
  public:
-  explicit TZNotas(vcl::TComponent* AOwner);
+  explicit TZNotas(rtl::TComponent* AOwner);
   const char* ClassName() const noexcept override { return "TZNotas"; }
 
   // The title of the form the notes belong to; it is what the strip shows first.

@@ -6,7 +6,7 @@
 
 namespace framework {
 
-TZSDBQbe::TZSDBQbe(vcl::TComponent* AOwner) : vcl::TBitBtn(AOwner) {
+TZSDBQbe::TZSDBQbe(rtl::TComponent* AOwner) : vcl::TBitBtn(AOwner) {
   SetCaption(u"&Consultar");
   SetGlyph(u"Consultar");
 }

@@ -16,7 +16,7 @@ namespace framework {
 
 class FRAMEWORK_API TZSDBQbe : public vcl::TBitBtn {
  public:
-  explicit TZSDBQbe(vcl::TComponent* AOwner);
+  explicit TZSDBQbe(rtl::TComponent* AOwner);
   ~TZSDBQbe() override;
   const char* ClassName() const noexcept override { return "TZSDBQbe"; }
 

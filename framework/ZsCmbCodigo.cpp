@@ -2,7 +2,7 @@
 
 namespace framework {
 
-TZsCmbCodigo::TZsCmbCodigo(vcl::TComponent* AOwner) : vcl::TComboBox(AOwner) {
+TZsCmbCodigo::TZsCmbCodigo(rtl::TComponent* AOwner) : vcl::TComboBox(AOwner) {
   SetStyle(vcl::csDropDownList);
 }
 

@@ -10,7 +10,7 @@ namespace framework {
 
 class FRAMEWORK_API TZsCmbCodigo : public vcl::TComboBox {
  public:
-  explicit TZsCmbCodigo(vcl::TComponent* AOwner);
+  explicit TZsCmbCodigo(rtl::TComponent* AOwner);
   const char* ClassName() const noexcept override { return "TZsCmbCodigo"; }
 
   // Appends an item with its code. Items added through Items() directly get an empty code.

@@ -14,26 +14,26 @@ namespace {
 // The calendar the user picks in: a date field and two buttons. The host shows it as it likes
 // (a real calendar); what it hands back is the date field's text and the modal result.
 rtl::String PickDate(const rtl::String& start) {
-  auto form = vcl::CreateUnowned<vcl::TForm>();
+  auto form = rtl::CreateUnowned<vcl::TForm>();
   form->SetName(TZsFecha::kFormName);
   form->SetCaption(u"Calendario");
   form->SetBorderStyle(vcl::bsDialog);
   form->SetPosition(vcl::poScreenCenter);
   form->SetClientWidth(200);
   form->SetClientHeight(80);
-  auto* edit = vcl::Create<vcl::TEdit>(form.get());
+  auto* edit = rtl::Create<vcl::TEdit>(form.get());
   edit->SetName(u"edtFecha");
   edit->SetParent(form.get());
   edit->SetBounds(10, 10, 180, 21);
   edit->SetTabStop(true);
   edit->SetText(start);
-  auto* ok = vcl::Create<vcl::TBitBtn>(form.get());
+  auto* ok = rtl::Create<vcl::TBitBtn>(form.get());
   ok->SetName(u"BitBtnAceptar");
   ok->SetParent(form.get());
   ok->SetBounds(10, 45, 85, 25);
   ok->SetKind(vcl::bkOK);
   ok->SetCaption(u"&Aceptar");
-  auto* cancel = vcl::Create<vcl::TBitBtn>(form.get());
+  auto* cancel = rtl::Create<vcl::TBitBtn>(form.get());
   cancel->SetName(u"BitBtnCancelar");
   cancel->SetParent(form.get());
   cancel->SetBounds(105, 45, 85, 25);
@@ -47,7 +47,7 @@ rtl::String PickDate(const rtl::String& start) {
 
 }  // namespace
 
-TZsFecha::TZsFecha(vcl::TComponent* AOwner) : vcl::TSpeedButton(AOwner) {
+TZsFecha::TZsFecha(rtl::TComponent* AOwner) : vcl::TSpeedButton(AOwner) {
   SetFlat(true);
   SetNumGlyphs(2);
   SetGlyph(u"Calendario");

@@ -13,7 +13,7 @@ class FRAMEWORK_API TZsFecha : public vcl::TSpeedButton {
   // The text Date holds when no date was picked.
   static constexpr const rtl::Char* kUnknown = u"Unknown";
 
-  explicit TZsFecha(vcl::TComponent* AOwner);
+  explicit TZsFecha(rtl::TComponent* AOwner);
   const char* ClassName() const noexcept override { return "TZsFecha"; }
 
   // The date picked by the last click as text, or "Unknown".

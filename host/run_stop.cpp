@@ -56,7 +56,7 @@ std::string RunStopper::refusal() const {
 void RunStopper::Ask() {
   datasnap::TCoInitializer apartment;
   try {
-    auto connection = vcl::CreateUnowned<framework::SDCOMConnection>();
+    auto connection = rtl::CreateUnowned<framework::SDCOMConnection>();
     framework::PrepareSessionConnection(*connection);
     connection->Open();
     framework::LogInSession(*connection, framework::SessionLoginRecord());

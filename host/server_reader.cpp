@@ -7,7 +7,7 @@
 
 namespace host {
 
-ServerReader::ServerReader() : connection_(vcl::CreateUnowned<framework::SDCOMConnection>()) {
+ServerReader::ServerReader() : connection_(rtl::CreateUnowned<framework::SDCOMConnection>()) {
   framework::PrepareSessionConnection(*connection_);
   connection_->Open();
   framework::LogInSession(*connection_, framework::SessionLoginRecord());

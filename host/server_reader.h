@@ -8,8 +8,8 @@
 #include "platform/data/data_packet.h"
 #include "platform/data/params.h"
 #include "platform/datasnap/apartment.h"
+#include "platform/rtl/component.h"
 #include "platform/rtl/types.h"
-#include "platform/vcl/component.h"
 
 namespace host {
 
@@ -31,7 +31,7 @@ class ServerReader {
 
  private:
   datasnap::TCoInitializer apartment_;
-  vcl::ComponentPtr<framework::SDCOMConnection> connection_;
+  rtl::ComponentPtr<framework::SDCOMConnection> connection_;
 };
 
 }  // namespace host

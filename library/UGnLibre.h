@@ -40,7 +40,7 @@ extern std::array<rtl::TDateTime, 5> gDtCronometros;
 class TDtmGnLibre : public vcl::TDataModule {
  public:
   // The components and fields start empty, false or zero; no connection is opened.
-  explicit TDtmGnLibre(vcl::TComponent* AOwner = nullptr);
+  explicit TDtmGnLibre(rtl::TComponent* AOwner = nullptr);
   ~TDtmGnLibre() override;
   const char* ClassName() const noexcept override { return "TDtmGnLibre"; }
 

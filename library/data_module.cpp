@@ -12,15 +12,15 @@ using rtl::String;
 namespace {
 
 template <class T>
-T* Componente(vcl::TComponent* pDueno, const char16_t* nombre) {
-  T* componente = vcl::Create<T>(pDueno);
+T* Componente(rtl::TComponent* pDueno, const char16_t* nombre) {
+  T* componente = rtl::Create<T>(pDueno);
   componente->SetName(nombre);
   return componente;
 }
 
 }  // namespace
 
-TDtmGnLibre::TDtmGnLibre(vcl::TComponent* AOwner)
+TDtmGnLibre::TDtmGnLibre(rtl::TComponent* AOwner)
     : vcl::TDataModule(AOwner),
       QryPais(Componente<framework::SClientDataSet>(this, u"QryPais")),
       QryDpto(Componente<framework::SClientDataSet>(this, u"QryDpto")),
@@ -107,7 +107,8 @@ rtl::String TDtmGnLibre::ProgramaEjecutable() {
 }
 
 std::array<dac::TADQuery*, 7> TDtmGnLibre::ConsultasDirectas() const {
-  return {QryTemporal, QryInsGnDloge, QryUpdGnDloge, QryGnProgr, QryInsGnDlogeCache, QryGnDlogeCount, QryGnDlogeIns};
+  return {QryTemporal,        QryInsGnDloge,   QryUpdGnDloge, QryGnProgr,
+          QryInsGnDlogeCache, QryGnDlogeCount, QryGnDlogeIns};
 }
 
 void TDtmGnLibre::DBGnLibreAfterConnect(dac::TADConnection* Sender) {

@@ -179,11 +179,11 @@ data::TDataSet* TDtmGnLibre::BuscarDataset(data::TDataSet* pDataset) const {
   if (pDataset == nullptr || pDataset->Owner() == nullptr) return pDataset;
   const String& ownerName = pDataset->Owner()->Name();
   if (rtl::Pos(u"_", ownerName) == 0) return pDataset;
-  const vcl::TComponent* owner = vcl::Application()->FindComponent(ownerName);
+  const rtl::TComponent* owner = vcl::Application()->FindComponent(ownerName);
   if (owner == nullptr) {
     throw rtl::Exception(u"BuscarDataset: la aplicación no tiene el componente " + ownerName);
   }
-  vcl::TComponent* found = owner->FindComponent(pDataset->Name());
+  rtl::TComponent* found = owner->FindComponent(pDataset->Name());
   if (found == nullptr) return nullptr;
   auto* dataSet = dynamic_cast<data::TDataSet*>(found);
   if (dataSet == nullptr) throw rtl::EInvalidCast(u"Invalid class typecast");

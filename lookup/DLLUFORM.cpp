@@ -22,23 +22,23 @@ rtl::String gStBusquedaAnt;
 namespace {
 
 template <class T>
-T* Componente(vcl::TComponent* owner, vcl::TWinControl* parent, const char16_t* nombre, int left, int top,
+T* Componente(rtl::TComponent* owner, vcl::TWinControl* parent, const char16_t* nombre, int left, int top,
               int width, int height) {
-  T* componente = vcl::Create<T>(owner);
+  T* componente = rtl::Create<T>(owner);
   componente->SetName(nombre);
   componente->SetParent(parent);
   componente->SetBounds(left, top, width, height);
   return componente;
 }
 
-vcl::TLabel* Etiqueta(vcl::TComponent* owner, vcl::TWinControl* parent, const char16_t* nombre,
+vcl::TLabel* Etiqueta(rtl::TComponent* owner, vcl::TWinControl* parent, const char16_t* nombre,
                       const char16_t* texto, int left, int top) {
   auto* etiqueta = Componente<vcl::TLabel>(owner, parent, nombre, left, top, 150, 13);
   etiqueta->SetCaption(texto);
   return etiqueta;
 }
 
-vcl::TBitBtn* Boton(vcl::TComponent* owner, vcl::TWinControl* parent, const char16_t* nombre,
+vcl::TBitBtn* Boton(rtl::TComponent* owner, vcl::TWinControl* parent, const char16_t* nombre,
                     const char16_t* texto, int left) {
   auto* boton = Componente<vcl::TBitBtn>(owner, parent, nombre, left, 8, 85, 30);
   boton->SetCaption(texto);
@@ -62,7 +62,7 @@ class TagElevado {
 
 }  // namespace
 
-TCaptura::TCaptura(vcl::TComponent* AOwner)
+TCaptura::TCaptura(rtl::TComponent* AOwner)
     : vcl::TForm(AOwner),
       FVariables(std::make_unique<rtl::TStringList>()),
       FDestino(std::make_unique<rtl::TStringList>()),
@@ -97,11 +97,11 @@ TCaptura::TCaptura(vcl::TComponent* AOwner)
   CmbCampos = Componente<framework::TZsCmbCodigo>(this, this, u"CmbCampos", 8, 78, 200, 21);
   CmbCampos->SetStyle(vcl::csDropDownList);
   CmbCampos->SetDropDownCount(15);
-  CmbCampos->OnClick = [this](vcl::TObject* Sender) { CmbCamposClick(Sender); };
+  CmbCampos->OnClick = [this](rtl::TObject* Sender) { CmbCamposClick(Sender); };
   LblBusqueda = Etiqueta(this, this, u"LblBusqueda", u"Busqueda Incremental", 216, 62);
   edtBusqueda = Componente<vcl::TEdit>(this, this, u"edtBusqueda", 216, 78, 220, 21);
-  edtBusqueda->OnChange = [this](vcl::TObject* Sender) { edtBusquedaChange(Sender); };
-  edtBusqueda->OnKeyPress = [this](vcl::TObject* Sender, rtl::Char& Key) {
+  edtBusqueda->OnChange = [this](rtl::TObject* Sender) { edtBusquedaChange(Sender); };
+  edtBusqueda->OnKeyPress = [this](rtl::TObject* Sender, rtl::Char& Key) {
     edtBusquedaKeyPress(Sender, Key);
   };
   LblValor = Etiqueta(this, this, u"LblValor", u"Busqueda por Valor", 444, 62);
@@ -109,7 +109,7 @@ TCaptura::TCaptura(vcl::TComponent* AOwner)
   SpeedButton1 = Componente<vcl::TSpeedButton>(this, this, u"SpeedButton1", 686, 76, 25, 25);
   SpeedButton1->SetFlat(true);
   SpeedButton1->SetGlyph(u"Buscar");
-  SpeedButton1->OnClick = [this](vcl::TObject* Sender) { SpeedButton1Click(Sender); };
+  SpeedButton1->OnClick = [this](rtl::TObject* Sender) { SpeedButton1Click(Sender); };
 
   DBGrid1 = Componente<framework::TTarvexDBgrid>(this, this, u"DBGrid1", 8, 108, 705, 245);
   DBGrid1->SetDataSource(Datos1.get());
@@ -119,7 +119,7 @@ TCaptura::TCaptura(vcl::TComponent* AOwner)
   DBGrid1->SetColorFilaA(vcl::clWhite);
   DBGrid1->SetColorFilaB(vcl::clInfoBk);
   DBGrid1->SetColorFoco(vcl::clHighlight);
-  DBGrid1->OnDblClick = [this](vcl::TObject* Sender) { DBGrid1DblClick(Sender); };
+  DBGrid1->OnDblClick = [this](rtl::TObject* Sender) { DBGrid1DblClick(Sender); };
 
   Panel2 = Componente<vcl::TPanel>(this, this, u"Panel2", 0, 361, 721, 48);
   Panel2->SetAlign(vcl::alBottom);
@@ -128,7 +128,7 @@ TCaptura::TCaptura(vcl::TComponent* AOwner)
   BitBtnAceptar = Boton(this, Panel2, u"BitBtnAceptar", u"Aceptar", 260);
   BitBtnAceptar->SetDefault(true);
   BitBtnAceptar->SetModalResult(vcl::mrOk);
-  BitBtnAceptar->OnClick = [this](vcl::TObject* Sender) { BitBtnAceptarClick(Sender); };
+  BitBtnAceptar->OnClick = [this](rtl::TObject* Sender) { BitBtnAceptarClick(Sender); };
   BitBtn2 = Boton(this, Panel2, u"BitBtn2", u"Cancelar", 351);
   BitBtn2->SetCancel(true);
   BitBtn2->SetModalResult(vcl::mrCancel);
@@ -142,13 +142,13 @@ TCaptura::TCaptura(vcl::TComponent* AOwner)
   ZSDBQbe1->SetDataset(CdsTmp.get());
   BitBtn3 = Boton(this, Panel2, u"BitBtn3", u"Ayuda", 533);
 
-  OnShow = [this](vcl::TObject* Sender) { FormShow(Sender); };
+  OnShow = [this](rtl::TObject* Sender) { FormShow(Sender); };
 }
 
 // The grid and the navigator, owned by the form, go before the data source they point to.
 TCaptura::~TCaptura() = default;
 
-void TCaptura::FormShow(vcl::TObject*) {
+void TCaptura::FormShow(rtl::TObject*) {
   ZSDBQbe1->SetFlat(false);
   const rtl::TDateTime hoy = rtl::Date();
   LblVersion->SetCaption(u"Versión " + rtl::FormatDateTime(u"yy", hoy) + u".0 " +
@@ -192,14 +192,14 @@ void TCaptura::Datos1DataChange(data::TDataSource*, data::TField*) {
   ZNavegador1->UpdateButtons();
 }
 
-void TCaptura::CmbCamposClick(vcl::TObject*) {
+void TCaptura::CmbCamposClick(rtl::TObject*) {
   edtBusqueda->SetText(u"");
   edtValor->SetText(u"");
 }
 
-void TCaptura::edtBusquedaKeyPress(vcl::TObject*, rtl::Char&) { gStBusquedaAnt = edtBusqueda->Text(); }
+void TCaptura::edtBusquedaKeyPress(rtl::TObject*, rtl::Char&) { gStBusquedaAnt = edtBusqueda->Text(); }
 
-void TCaptura::edtBusquedaChange(vcl::TObject*) {
+void TCaptura::edtBusquedaChange(rtl::TObject*) {
   const rtl::String texto = edtBusqueda->Text();
   if (texto.empty()) return;
   const rtl::String campo = CmbCampos->CodeOf(CmbCampos->ItemIndex());
@@ -214,7 +214,7 @@ void TCaptura::edtBusquedaChange(vcl::TObject*) {
   CdsTmp->Locate(campo, valor, data::loCaseInsensitive | data::loPartialKey);
 }
 
-void TCaptura::SpeedButton1Click(vcl::TObject*) {
+void TCaptura::SpeedButton1Click(rtl::TObject*) {
   gStBusquedaAnt = edtBusqueda->Text();
   edtBusqueda->SetText(edtValor->Text());
 }
@@ -248,7 +248,7 @@ void TCaptura::AsignarDestino(const rtl::String& destino, const rtl::String& val
   campo->SetAsString(valor);
 }
 
-void TCaptura::BitBtnAceptarClick(vcl::TObject*) {
+void TCaptura::BitBtnAceptarClick(rtl::TObject*) {
   const int lineas = FVariables->Count();
   for (int i = 0; i < lineas; ++i) {
     const rtl::String variable = rtl::UpperCase(rtl::Trim(FVariables->Strings(i)));
@@ -290,7 +290,7 @@ void TCaptura::BitBtnAceptarClick(vcl::TObject*) {
   }
 }
 
-void TCaptura::DBGrid1DblClick(vcl::TObject* Sender) {
+void TCaptura::DBGrid1DblClick(rtl::TObject* Sender) {
   if (CdsTmp->IsEmpty()) return;
   BitBtnAceptarClick(Sender);
   Close();

@@ -26,7 +26,7 @@
 class TCaptura : public vcl::TForm {
  public:
   // The form with its components and the three lists; nothing is opened.
-  explicit TCaptura(vcl::TComponent* AOwner);
+  explicit TCaptura(rtl::TComponent* AOwner);
   ~TCaptura() override;
   const char* ClassName() const noexcept override { return "TCaptura"; }
 
@@ -45,26 +45,26 @@ class TCaptura : public vcl::TForm {
 
   // ---- Event handlers --------------------------------------------------------------------
   // Runs the query (or the QBE button), fills the field chooser and empties the search boxes.
-  void FormShow(vcl::TObject* Sender);
+  void FormShow(rtl::TObject* Sender);
   // Applies gSlTitulos as the fields' display labels, or says that their number is wrong.
   void CdsTmpAfterOpen(data::TDataSet* DataSet);
   // Accept is enabled exactly while the lookup query has rows; the navigator's buttons follow
   // the current row.
   void Datos1DataChange(data::TDataSource* Sender, data::TField* Field);
   // Empties both search boxes.
-  void CmbCamposClick(vcl::TObject* Sender);
+  void CmbCamposClick(rtl::TObject* Sender);
   // Keeps the incremental text as it was before the key, to fall back to.
-  void edtBusquedaKeyPress(vcl::TObject* Sender, rtl::Char& Key);
+  void edtBusquedaKeyPress(rtl::TObject* Sender, rtl::Char& Key);
   // Moves to the first row whose chosen field starts with the text (any letter case); a
   // text that is no value of the field's type puts the previous text back, silently.
-  void edtBusquedaChange(vcl::TObject* Sender);
+  void edtBusquedaChange(rtl::TObject* Sender);
   // Searches by the value box's text through the incremental box.
-  void SpeedButton1Click(vcl::TObject* Sender);
+  void SpeedButton1Click(rtl::TObject* Sender);
   // The write-back of the current row: FValores, the destination's fields, the lookup
   // control. Stops at the first faulty line with a message; what was done before stays.
-  void BitBtnAceptarClick(vcl::TObject* Sender);
+  void BitBtnAceptarClick(rtl::TObject* Sender);
   // On a row: the write-back, then the dialog closes and gBoSeleccionado is set.
-  void DBGrid1DblClick(vcl::TObject* Sender);
+  void DBGrid1DblClick(rtl::TObject* Sender);
 
   // ---- Components (owned by the form) ----------------------------------------------------
   // The lookup query, on the application server's provider "DtsPTemporal".

@@ -24,7 +24,7 @@ void Parametro(framework::SClientDataSet& consulta, data::TFieldType tipo, const
 
 }  // namespace
 
-TDtmInsCalc::TDtmInsCalc(vcl::TComponent* AOwner)
+TDtmInsCalc::TDtmInsCalc(rtl::TComponent* AOwner)
     : vcl::TDataModule(AOwner),
       QryQbe(Consulta(u"QryQbe", u"DtsPQbe",
                       u"SELECT DISTINCT A.COD_EMPL, B.NOM_EMPL, B.APE_EMPL FROM BP_ASINS A, BI_EMPLE B WHERE "

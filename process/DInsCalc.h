@@ -13,7 +13,7 @@ class TDtmInsCalc : public vcl::TDataModule {
  public:
   // The components with their statements, parameters and fields; nothing is opened. The
   // queries get their connection (the process form's DCOMCnction) when the form is created.
-  explicit TDtmInsCalc(vcl::TComponent* AOwner);
+  explicit TDtmInsCalc(rtl::TComponent* AOwner);
   ~TDtmInsCalc() override;
   const char* ClassName() const noexcept override { return "TDtmInsCalc"; }
 

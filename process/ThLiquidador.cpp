@@ -23,7 +23,7 @@ void TThLiquidador::SetDataIn(const Variant& pVaDataIn) { FDataIn = pVaDataIn; }
 void TThLiquidador::Conectar(SDCOMConnection& pDcomCnction) { pDcomCnction.Open(); }
 
 void TThLiquidador::Execute() {
-  FDcomCnction = vcl::CreateUnowned<SDCOMConnection>();
+  FDcomCnction = rtl::CreateUnowned<SDCOMConnection>();
   datasnap::CoInitialize();
   Integer status = 0;
   try {

@@ -6,9 +6,9 @@
 
 #include "framework/SDCOMConnection.h"
 #include "platform/ole/variant.h"
+#include "platform/rtl/component.h"
 #include "platform/rtl/thread.h"
 #include "platform/rtl/types.h"
-#include "platform/vcl/component.h"
 
 class TThLiquidador : public rtl::TThread {
  public:
@@ -36,7 +36,7 @@ class TThLiquidador : public rtl::TThread {
  private:
   void Liberar(rtl::Integer pInResultado) noexcept;
 
-  vcl::ComponentPtr<framework::SDCOMConnection> FDcomCnction;
+  rtl::ComponentPtr<framework::SDCOMConnection> FDcomCnction;
   ole::Variant FDataIn;
   std::atomic<rtl::Integer> FInResultado{0};
 };

@@ -34,7 +34,7 @@ constexpr const rtl::Char* kSeleccionePeriodo = u"Seleccione Periodo";
 template <class T>
 T* Componente(TFrmInsCalc* forma, vcl::TWinControl* padre, const rtl::Char* nombre, int left, int top,
               int width, int height) {
-  T* componente = vcl::Create<T>(forma);
+  T* componente = rtl::Create<T>(forma);
   componente->SetName(nombre);
   componente->SetParent(padre);
   componente->SetBounds(left, top, width, height);
@@ -59,7 +59,7 @@ void MostrarError(const String& pStMensaje) {
   vcl::Application()->MessageBox(pStMensaje, vcl::Application()->Title(), vcl::MB_ICONERROR | vcl::MB_OK);
 }
 
-TFrmInsCalc::TFrmInsCalc(vcl::TComponent* AOwner) : framework::TFrmFormaProcesos(AOwner) {
+TFrmInsCalc::TFrmInsCalc(rtl::TComponent* AOwner) : framework::TFrmFormaProcesos(AOwner) {
   // The data module's after-open handler writes into this form while it is being created.
   FrmInsCalc = this;
   SetName(u"FrmInsCalc");
@@ -70,11 +70,11 @@ TFrmInsCalc::TFrmInsCalc(vcl::TComponent* AOwner) : framework::TFrmFormaProcesos
 
   PgeProceso = Componente<vcl::TPageControl>(this, ScBFrm, u"PgeProceso", 16, 92, 609, 245);
   PgeProceso->SetAnchors({vcl::akLeft, vcl::akTop, vcl::akRight});
-  TbsRegistros = vcl::Create<vcl::TTabSheet>(this);
+  TbsRegistros = rtl::Create<vcl::TTabSheet>(this);
   TbsRegistros->SetName(u"TbsRegistros");
   TbsRegistros->SetPageControl(PgeProceso);
   TbsRegistros->SetCaption(u"Empleados a Procesar");
-  TbsProgreso = vcl::Create<vcl::TTabSheet>(this);
+  TbsProgreso = rtl::Create<vcl::TTabSheet>(this);
   TbsProgreso->SetName(u"TbsProgreso");
   TbsProgreso->SetPageControl(PgeProceso);
   TbsProgreso->SetCaption(u"Estadísticas del Proceso");
@@ -136,17 +136,17 @@ TFrmInsCalc::TFrmInsCalc(vcl::TComponent* AOwner) : framework::TFrmFormaProcesos
   DCOMCnction->SetServerGUID(entry::kServerGUID);
   DCOMCnction->SetServerName(entry::kServerName);
 
-  edtFecInic->OnKeyPress = [this](vcl::TObject* Sender, rtl::Char& Key) { edtFecInicKeyPress(Sender, Key); };
-  edtFecInic->OnChange = [this](vcl::TObject* Sender) { edtFecInicChange(Sender); };
-  edtFecInic->OnExit = [this](vcl::TObject* Sender) { edtFecInicExit(Sender); };
-  ZsFecInic->OnClick = [this](vcl::TObject* Sender) { ZsFecInicClick(Sender); };
-  ChkEvalDes->OnClick = [this](vcl::TObject* Sender) { ChkEvalDesClick(Sender); };
-  CmbSemestre->OnChange = [this](vcl::TObject* Sender) { CmbSemestreChange(Sender); };
-  ZSDBQbe1->OnClick = [this](vcl::TObject* Sender) { ZSDBQbe1Click(Sender); };
-  ZSDBQbe1->OnSetupParametros = [this](vcl::TObject* Sender) { ZSDBQbe1SetupParametros(Sender); };
-  BitBtnAcepta->OnClick = [this](vcl::TObject* Sender) { BitBtnAceptaClick(Sender); };
-  BitBtnActualizar->OnClick = [this](vcl::TObject* Sender) { BitBtnActualizarClick(Sender); };
-  BitBtnErrores->OnClick = [this](vcl::TObject* Sender) { BitBtnErroresClick(Sender); };
+  edtFecInic->OnKeyPress = [this](rtl::TObject* Sender, rtl::Char& Key) { edtFecInicKeyPress(Sender, Key); };
+  edtFecInic->OnChange = [this](rtl::TObject* Sender) { edtFecInicChange(Sender); };
+  edtFecInic->OnExit = [this](rtl::TObject* Sender) { edtFecInicExit(Sender); };
+  ZsFecInic->OnClick = [this](rtl::TObject* Sender) { ZsFecInicClick(Sender); };
+  ChkEvalDes->OnClick = [this](rtl::TObject* Sender) { ChkEvalDesClick(Sender); };
+  CmbSemestre->OnChange = [this](rtl::TObject* Sender) { CmbSemestreChange(Sender); };
+  ZSDBQbe1->OnClick = [this](rtl::TObject* Sender) { ZSDBQbe1Click(Sender); };
+  ZSDBQbe1->OnSetupParametros = [this](rtl::TObject* Sender) { ZSDBQbe1SetupParametros(Sender); };
+  BitBtnAcepta->OnClick = [this](rtl::TObject* Sender) { BitBtnAceptaClick(Sender); };
+  BitBtnActualizar->OnClick = [this](rtl::TObject* Sender) { BitBtnActualizarClick(Sender); };
+  BitBtnErrores->OnClick = [this](rtl::TObject* Sender) { BitBtnErroresClick(Sender); };
 }
 
 TFrmInsCalc::~TFrmInsCalc() {
@@ -173,7 +173,7 @@ void TFrmInsCalc::BeforeDestruction() {
   DtsFrm->SetDataSet(nullptr);
 }
 
-void TFrmInsCalc::FormCreate(vcl::TObject* Sender) {
+void TFrmInsCalc::FormCreate(rtl::TObject* Sender) {
   gDtFecInicPeri = 0;
   gDtFecFinaPeri = 0;
   gInAnoProc = 0;
@@ -190,12 +190,12 @@ void TFrmInsCalc::FormCreate(vcl::TObject* Sender) {
   EnabledTabProgreso(false);
 }
 
-void TFrmInsCalc::FormResize(vcl::TObject* Sender) {
+void TFrmInsCalc::FormResize(rtl::TObject* Sender) {
   TFrmFormaProcesos::FormResize(Sender);
   BitBtnActualizar->SetLeft((TbsProgreso->Width() - BitBtnActualizar->Width()) / 2);
 }
 
-void TFrmInsCalc::cmbEmpresaChange(vcl::TObject* Sender) {
+void TFrmInsCalc::cmbEmpresaChange(rtl::TObject* Sender) {
   TFrmFormaProcesos::cmbEmpresaChange(Sender);
   CmbSemestre->Hide();
   ChkEvalDes->SetChecked(false);
@@ -210,7 +210,7 @@ void TFrmInsCalc::EnabledTabProgreso(bool pEnabled) {
   DBGFrm->SetEnabled(!pEnabled);
 }
 
-void TFrmInsCalc::OnBeforeProceso(vcl::TObject*) { EnabledTabProgreso(true); }
+void TFrmInsCalc::OnBeforeProceso(rtl::TObject*) { EnabledTabProgreso(true); }
 
 void TFrmInsCalc::FecProce() {
   rtl::Word ano = 0, mes = 0, dia = 0;
@@ -227,18 +227,18 @@ void TFrmInsCalc::VaciarEmpleados(rtl::SmallInt pSmCodEmpr) {
   consulta.CreateDataSet();
 }
 
-void TFrmInsCalc::edtFecInicKeyPress(vcl::TObject*, rtl::Char& Key) {
+void TFrmInsCalc::edtFecInicKeyPress(rtl::TObject*, rtl::Char& Key) {
   const bool digito = Key >= u'0' && Key <= u'9';
   if (!digito && Key != rtl::FormatSettings().DateSeparator && Key != u'\b') Key = 0;
 }
 
-void TFrmInsCalc::edtFecInicChange(vcl::TObject*) {
+void TFrmInsCalc::edtFecInicChange(rtl::TObject*) {
   VaciarEmpleados(0);
   FecProce();
   ChkEvalDes->SetChecked(false);
 }
 
-void TFrmInsCalc::edtFecInicExit(vcl::TObject*) {
+void TFrmInsCalc::edtFecInicExit(rtl::TObject*) {
   try {
     if (!edtFecInic->Text().empty())
       edtFecInic->SetText(TextoFecha(DtmGnLibre->PrimerDiaDelMes(FechaDeTexto(edtFecInic->Text()))));
@@ -252,7 +252,7 @@ void TFrmInsCalc::edtFecInicExit(vcl::TObject*) {
   }
 }
 
-void TFrmInsCalc::ZsFecInicClick(vcl::TObject*) {
+void TFrmInsCalc::ZsFecInicClick(rtl::TObject*) {
   if (ZsFecInic->Date() != framework::TZsFecha::kUnknown) edtFecInic->SetText(ZsFecInic->Date());
   VaciarEmpleados(-1);
 }
@@ -263,7 +263,7 @@ void TFrmInsCalc::RechazarEvaluacion(const String& pStMensaje) {
   rtl::Abort();
 }
 
-void TFrmInsCalc::ChkEvalDesClick(vcl::TObject*) {
+void TFrmInsCalc::ChkEvalDesClick(rtl::TObject*) {
   if (!ChkEvalDes->Checked()) {
     CmbSemestre->Hide();
     LblPeriodo->SetCaption(u"");
@@ -312,14 +312,14 @@ void TFrmInsCalc::ChkEvalDesClick(vcl::TObject*) {
   CmbSemestre->Show();
 }
 
-void TFrmInsCalc::CmbSemestreChange(vcl::TObject*) {
+void TFrmInsCalc::CmbSemestreChange(rtl::TObject*) {
   VaciarEmpleados(0);
   FecProce();
   if (auto periodo = PeriodoEvaluacion(gInNroPeri, CmbSemestre->ItemIndex(), gInAnoProc))
     LblPeriodo->SetCaption(periodo->Etiqueta);
 }
 
-void TFrmInsCalc::ZSDBQbe1Click(vcl::TObject*) {
+void TFrmInsCalc::ZSDBQbe1Click(rtl::TObject*) {
   const bool evaluacion = ChkEvalDes->Checked();
   if (evaluacion && CmbSemestre->ItemIndex() == -1) {
     MostrarError(u"Debe seleccionar un periodo.");
@@ -339,7 +339,7 @@ void TFrmInsCalc::ZSDBQbe1Click(vcl::TObject*) {
   }
 }
 
-void TFrmInsCalc::ZSDBQbe1SetupParametros(vcl::TObject*) {
+void TFrmInsCalc::ZSDBQbe1SetupParametros(rtl::TObject*) {
   // An unreadable date is not reported here: the zero date takes its place.
   if (!rtl::TryStrToDate(edtFecInic->Text(), gDtFecInicPeri, rtl::FormatSettings())) gDtFecInicPeri = 0;
   if (ChkEvalDes->Checked()) {

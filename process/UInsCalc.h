@@ -20,7 +20,7 @@ class TFrmInsCalc : public framework::TFrmFormaProcesos {
  public:
   // Builds the components with their settings and binds the handlers; nothing is connected.
   // The form is FrmInsCalc from here until it is freed.
-  explicit TFrmInsCalc(vcl::TComponent* AOwner);
+  explicit TFrmInsCalc(rtl::TComponent* AOwner);
   ~TFrmInsCalc() override;
   const char* ClassName() const noexcept override { return "TFrmInsCalc"; }
   // Lets go of the data module's queries before the connection and the controls go.
@@ -30,33 +30,33 @@ class TFrmInsCalc : public framework::TFrmFormaProcesos {
   // the grid, sets the program code, runs the base form's creation (connection and login),
   // puts the first day of the current month into the date field and shows the list view.
   // Errors (a refused login, the server's) reach whoever creates the form.
-  void FormCreate(vcl::TObject* Sender) override;
+  void FormCreate(rtl::TObject* Sender) override;
   // The base form's layout, then BitBtnActualizar centred in the progress tab.
-  void FormResize(vcl::TObject* Sender) override;
+  void FormResize(rtl::TObject* Sender) override;
   // The base form makes the chosen company current; the evaluation option goes off.
-  void cmbEmpresaChange(vcl::TObject* Sender) override;
+  void cmbEmpresaChange(rtl::TObject* Sender) override;
 
   // The running view (progress tab shown and active, errors button on, selection off) when
   // true; the list view when false.
   void EnabledTabProgreso(bool pEnabled);
-  void OnBeforeProceso(vcl::TObject* Sender);
+  void OnBeforeProceso(rtl::TObject* Sender);
   // The year of the date field into the process year; a text that is no date raises
   // EConvertError and changes nothing.
   void FecProce();
 
   // ---- Handlers ---------------------------------------------------------------------------
-  void edtFecInicKeyPress(vcl::TObject* Sender, rtl::Char& Key);
-  void edtFecInicChange(vcl::TObject* Sender);
-  void edtFecInicExit(vcl::TObject* Sender);
-  void ZsFecInicClick(vcl::TObject* Sender);
-  void ChkEvalDesClick(vcl::TObject* Sender);
-  void CmbSemestreChange(vcl::TObject* Sender);
-  void ZSDBQbe1Click(vcl::TObject* Sender);
-  void ZSDBQbe1SetupParametros(vcl::TObject* Sender);
+  void edtFecInicKeyPress(rtl::TObject* Sender, rtl::Char& Key);
+  void edtFecInicChange(rtl::TObject* Sender);
+  void edtFecInicExit(rtl::TObject* Sender);
+  void ZsFecInicClick(rtl::TObject* Sender);
+  void ChkEvalDesClick(rtl::TObject* Sender);
+  void CmbSemestreChange(rtl::TObject* Sender);
+  void ZSDBQbe1Click(rtl::TObject* Sender);
+  void ZSDBQbe1SetupParametros(rtl::TObject* Sender);
   // The run (UInsCalcRun.cpp).
-  void BitBtnAceptaClick(vcl::TObject* Sender);
-  void BitBtnActualizarClick(vcl::TObject* Sender);
-  void BitBtnErroresClick(vcl::TObject* Sender);
+  void BitBtnAceptaClick(rtl::TObject* Sender);
+  void BitBtnActualizarClick(rtl::TObject* Sender);
+  void BitBtnErroresClick(rtl::TObject* Sender);
 
   // ---- Components, in declared order (owned by the form) ----------------------------------
   vcl::TPageControl* PgeProceso = nullptr;

@@ -96,7 +96,7 @@ void IniciarProgreso(TFrmInsCalc& pForma) {
 
 bool LiquidacionEnCurso() noexcept { return gBoEnProceso; }
 
-void TFrmInsCalc::BitBtnAceptaClick(vcl::TObject*) {
+void TFrmInsCalc::BitBtnAceptaClick(rtl::TObject*) {
   // Reached only through code while a run waits (the button is off): nothing happens.
   if (gBoEnProceso) rtl::Abort();
   SeleccionBloqueada bloqueo(*this);
@@ -188,12 +188,12 @@ void TFrmInsCalc::BitBtnAceptaClick(vcl::TObject*) {
   if (errorDelHilo) std::rethrow_exception(errorDelHilo);
 }
 
-void TFrmInsCalc::BitBtnActualizarClick(vcl::TObject*) {
+void TFrmInsCalc::BitBtnActualizarClick(rtl::TObject*) {
   RefrescarEstado(DCOMCnction, CodigoEmpresa(), gInSessionID, GgePorProc, LblNomEmpl, LblEllapsed,
                   LblItemActual, gDtHorInic, nullptr, u"");
 }
 
-void TFrmInsCalc::BitBtnErroresClick(vcl::TObject*) {
+void TFrmInsCalc::BitBtnErroresClick(rtl::TObject*) {
   DtmGnLibre->gSmCodigoEmpresa = CodigoEmpresa();
   DtmGnLibre->GenerarRptError(gInSessionID, QryGnEmpre.get(), false);
 }

@@ -30,10 +30,10 @@ vcl::TColor ColorBarra(double pRojo, double pVerde) {
 }  // namespace
 
 TEstTimer::TEstTimer() {
-  FTimer = vcl::Create<vcl::TTimer>(vcl::Application());
+  FTimer = rtl::Create<vcl::TTimer>(vcl::Application());
   FTimer->SetEnabled(false);
   FTimer->SetInterval(kIntervaloSondeo);
-  FTimer->OnTimer = [this](vcl::TObject* Sender) { TimerActualizar(Sender); };
+  FTimer->OnTimer = [this](rtl::TObject* Sender) { TimerActualizar(Sender); };
 }
 
 TEstTimer::~TEstTimer() {
@@ -173,7 +173,7 @@ String TEstTimer::TiempoTranscurrido(TDateTime pDtAhora) {
   return libreria->TimeEllapsed(FDtHorInic, pDtAhora);
 }
 
-void TEstTimer::TimerActualizar(vcl::TObject* /*Sender*/) { ActEstado(); }
+void TEstTimer::TimerActualizar(rtl::TObject* /*Sender*/) { ActEstado(); }
 
 void TEstTimer::FinalizarEstado() { FTimer->SetEnabled(false); }
 

@@ -39,7 +39,7 @@ class TEstTimer {
                         vcl::TLabel* pLblDesProc, const rtl::String& pStResRgpr);
   // One poll and redraw. In remote mode it then blocks the UI for two pauses of 666 ms.
   void ActEstado();
-  void TimerActualizar(vcl::TObject* Sender);
+  void TimerActualizar(rtl::TObject* Sender);
   // Stops the polling; labels and gauge keep what they show.
   void FinalizarEstado();
   // Local mode only (remote mode: nothing): the register's one row becomes this step, and it is

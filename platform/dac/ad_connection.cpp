@@ -15,7 +15,7 @@ namespace {
 constexpr char16_t kDriverId[] = u"DriverID";
 }
 
-TADConnection::TADConnection(vcl::TComponent* AOwner) : vcl::TComponent(AOwner) {}
+TADConnection::TADConnection(rtl::TComponent* AOwner) : rtl::TComponent(AOwner) {}
 
 TADConnection::~TADConnection() {
   try {

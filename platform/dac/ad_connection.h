@@ -12,9 +12,9 @@
 #include "platform/dac/connection.h"
 #include "platform/dac/connection_params.h"
 #include "platform/dac/format_options.h"
+#include "platform/rtl/component.h"
 #include "platform/rtl/string_list.h"
 #include "platform/rtl/types.h"
-#include "platform/vcl/component.h"
 
 namespace dac {
 
@@ -23,9 +23,9 @@ class TADQuery;
 
 using TADConnectionNotifyEvent = std::function<void(TADConnection* Sender)>;
 
-class PLATFORM_API TADConnection : public vcl::TComponent {
+class PLATFORM_API TADConnection : public rtl::TComponent {
  public:
-  explicit TADConnection(vcl::TComponent* AOwner = nullptr);
+  explicit TADConnection(rtl::TComponent* AOwner = nullptr);
   // Closes the connection; queries still pointing at it lose it (their Connection becomes null).
   ~TADConnection() override;
   const char* ClassName() const noexcept override { return "TADConnection"; }

@@ -63,7 +63,7 @@ class RewindOnExit {
 
 }  // namespace
 
-TADQuery::TADQuery(vcl::TComponent* AOwner) : data::TDataSet(AOwner), sql_([this] { SqlChanged(); }) {
+TADQuery::TADQuery(rtl::TComponent* AOwner) : data::TDataSet(AOwner), sql_([this] { SqlChanged(); }) {
   ApplyReadOnly();
 }
 

@@ -30,7 +30,7 @@ struct TADUpdateOptions {
 
 class PLATFORM_API TADQuery : public data::TDataSet {
  public:
-  explicit TADQuery(vcl::TComponent* AOwner = nullptr);
+  explicit TADQuery(rtl::TComponent* AOwner = nullptr);
   ~TADQuery() override;
 
   // Changing the connection closes the query.

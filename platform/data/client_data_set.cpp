@@ -26,7 +26,7 @@ std::filesystem::path PathOf(rtl::StringView fileName) {
 
 }  // namespace
 
-TClientDataSet::TClientDataSet(vcl::TComponent* AOwner) : TDataSet(AOwner) {}
+TClientDataSet::TClientDataSet(rtl::TComponent* AOwner) : TDataSet(AOwner) {}
 TClientDataSet::~TClientDataSet() = default;
 
 void TClientDataSet::CreateDataSet() {

@@ -14,7 +14,7 @@ namespace data {
 
 class PLATFORM_API TClientDataSet : public TDataSet {
  public:
-  explicit TClientDataSet(vcl::TComponent* AOwner = nullptr);
+  explicit TClientDataSet(rtl::TComponent* AOwner = nullptr);
   const char* ClassName() const noexcept override { return "TClientDataSet"; }
   ~TClientDataSet() override;
 

@@ -24,7 +24,7 @@ struct TDataSet::Prepared {
   std::uint64_t changeCounter = 0;
 };
 
-TDataSet::TDataSet(vcl::TComponent* AOwner) : vcl::TComponent(AOwner) {}
+TDataSet::TDataSet(rtl::TComponent* AOwner) : rtl::TComponent(AOwner) {}
 
 TDataSet::~TDataSet() {
   for (TDataSource* source : dataSources_) source->dataSet_ = nullptr;

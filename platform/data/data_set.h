@@ -17,8 +17,8 @@
 #include "platform/data/fields.h"
 #include "platform/data/record_buffer.h"
 #include "platform/ole/variant.h"
+#include "platform/rtl/component.h"
 #include "platform/rtl/types.h"
-#include "platform/vcl/component.h"
 
 namespace data {
 
@@ -39,9 +39,9 @@ using TDataSetNotifyEvent = std::function<void(TDataSet* DataSet)>;
 // A component, so that forms and data modules own their data sets and find them by name
 // (Create<T>(owner), FindComponent); its Name, when set, starts its error messages
 // ("CdsTmp: ...").
-class PLATFORM_API TDataSet : public vcl::TComponent {
+class PLATFORM_API TDataSet : public rtl::TComponent {
  public:
-  explicit TDataSet(vcl::TComponent* AOwner = nullptr);
+  explicit TDataSet(rtl::TComponent* AOwner = nullptr);
   TDataSet(const TDataSet&) = delete;
   TDataSet& operator=(const TDataSet&) = delete;
   ~TDataSet() override;

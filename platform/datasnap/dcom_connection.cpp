@@ -8,7 +8,7 @@
 
 namespace datasnap {
 
-TDCOMConnection::TDCOMConnection(vcl::TComponent* AOwner) : vcl::TComponent(AOwner) {}
+TDCOMConnection::TDCOMConnection(rtl::TComponent* AOwner) : rtl::TComponent(AOwner) {}
 
 TDCOMConnection::~TDCOMConnection() { Release(); }
 

@@ -10,16 +10,16 @@
 
 #include "platform/api.h"
 #include "platform/datasnap/app_server.h"
+#include "platform/rtl/component.h"
 #include "platform/rtl/types.h"
-#include "platform/vcl/component.h"
 
 namespace datasnap {
 
 class ThreadBoundServer;
 
-class PLATFORM_API TDCOMConnection : public vcl::TComponent {
+class PLATFORM_API TDCOMConnection : public rtl::TComponent {
  public:
-  explicit TDCOMConnection(vcl::TComponent* AOwner);
+  explicit TDCOMConnection(rtl::TComponent* AOwner);
   // Closes without raising, whatever thread frees it.
   ~TDCOMConnection() override;
   const char* ClassName() const noexcept override { return "TDCOMConnection"; }

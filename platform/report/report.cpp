@@ -27,7 +27,7 @@ struct TReport::Impl {
   bool isPrepared = false;
 };
 
-TReport::TReport(vcl::TComponent* AOwner) : vcl::TComponent(AOwner), impl_(std::make_unique<Impl>()) {}
+TReport::TReport(rtl::TComponent* AOwner) : rtl::TComponent(AOwner), impl_(std::make_unique<Impl>()) {}
 TReport::~TReport() = default;
 
 void TReport::LoadFromFile(rtl::StringView fileName) {

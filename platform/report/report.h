@@ -11,8 +11,8 @@
 #include "platform/ole/variant.h"
 #include "platform/report/export_filter.h"
 #include "platform/report/preview_options.h"
+#include "platform/rtl/component.h"
 #include "platform/rtl/types.h"
-#include "platform/vcl/component.h"
 
 namespace data {
 class TDataSet;
@@ -26,9 +26,9 @@ using TGetValueEvent = std::function<void(const rtl::String& VarName, ole::Varia
 
 class TReportDataSet;
 
-class PLATFORM_API TReport : public vcl::TComponent {
+class PLATFORM_API TReport : public rtl::TComponent {
  public:
-  explicit TReport(vcl::TComponent* AOwner = nullptr);
+  explicit TReport(rtl::TComponent* AOwner = nullptr);
   ~TReport() override;
   const char* ClassName() const noexcept override { return "TReport"; }
 

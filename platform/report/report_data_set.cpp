@@ -2,7 +2,7 @@
 
 namespace report {
 
-TReportDataSet::TReportDataSet(vcl::TComponent* AOwner) : vcl::TComponent(AOwner) {}
+TReportDataSet::TReportDataSet(rtl::TComponent* AOwner) : rtl::TComponent(AOwner) {}
 TReportDataSet::~TReportDataSet() = default;
 
 }  // namespace report

@@ -2,8 +2,8 @@
 // A report data set: the component that offers a data set to reports under a user name, the
 // name the layout's bands and fields use.
 #include "platform/api.h"
+#include "platform/rtl/component.h"
 #include "platform/rtl/types.h"
-#include "platform/vcl/component.h"
 
 namespace data {
 class TDataSet;
@@ -11,9 +11,9 @@ class TDataSet;
 
 namespace report {
 
-class PLATFORM_API TReportDataSet : public vcl::TComponent {
+class PLATFORM_API TReportDataSet : public rtl::TComponent {
  public:
-  explicit TReportDataSet(vcl::TComponent* AOwner = nullptr);
+  explicit TReportDataSet(rtl::TComponent* AOwner = nullptr);
   ~TReportDataSet() override;
   const char* ClassName() const noexcept override { return "TReportDataSet"; }
 

@@ -46,6 +46,8 @@ RTL_EXCEPTION_CLASS(EVariantBadIndexError, EVariantError)
 RTL_EXCEPTION_CLASS(EVariantNotAnArrayError, EVariantError)
 RTL_EXCEPTION_CLASS(EVariantArrayCreateError, EVariantError)
 RTL_EXCEPTION_CLASS(EListError, Exception)
+// A bad component name, a name already used under the same owner, or ownership misused.
+RTL_EXCEPTION_CLASS(EComponentError, Exception)
 RTL_EXCEPTION_CLASS(EInvalidCast, Exception)
 RTL_EXCEPTION_CLASS(EDatabaseError, Exception)
 RTL_EXCEPTION_CLASS(EOleException, Exception)

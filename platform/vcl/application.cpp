@@ -35,7 +35,9 @@ rtl::String TitleFromPath(const rtl::String& path) {
 }  // namespace
 
 TApplication::TApplication()
-    : TComponent(nullptr), loop_(std::make_unique<MessageLoop>()), mainThreadId_(std::this_thread::get_id()) {
+    : rtl::TComponent(nullptr),
+      loop_(std::make_unique<MessageLoop>()),
+      mainThreadId_(std::this_thread::get_id()) {
   // The handle table must outlive the forms this object frees when the process ends.
   handles::initialize();
   exeName_ = rtl::FromUtf8(RunningProgramPath());

@@ -10,7 +10,7 @@
 #include <thread>
 
 #include "platform/api.h"
-#include "platform/vcl/component.h"
+#include "platform/rtl/component.h"
 #include "platform/vcl/events.h"
 #include "platform/vcl/message_box_flags.h"
 
@@ -19,7 +19,7 @@ namespace vcl {
 class MessageLoop;
 class Presenter;
 
-class PLATFORM_API TApplication : public TComponent {
+class PLATFORM_API TApplication : public rtl::TComponent {
  public:
   // Built by Application(); the thread that builds it becomes the UI thread.
   TApplication();
@@ -76,13 +76,13 @@ class PLATFORM_API TApplication : public TComponent {
   // Creates a form or data module owned by the application and stores it in reference.
   template <class T>
   void CreateForm(T*& reference) {
-    reference = Create<T>(this);
+    reference = rtl::Create<T>(this);
   }
 
   // Called by WaitForWork after it handled what woke it.
   TNotifyEvent OnIdle;
   // Takes the place of the standard error display when assigned.
-  std::function<void(TObject* Sender, const std::exception& E)> OnException;
+  std::function<void(rtl::TObject* Sender, const std::exception& E)> OnException;
 
   // Below the surface: the loop itself, for timers and repaint notices.
   MessageLoop& Loop() { return *loop_; }

@@ -27,7 +27,7 @@ constexpr std::array<KindDefaults, 11> kKinds = {{{mrNone, u""},
 
 }  // namespace
 
-TBitBtn::TBitBtn(TComponent* AOwner) : TButton(AOwner) {}
+TBitBtn::TBitBtn(rtl::TComponent* AOwner) : TButton(AOwner) {}
 
 void TBitBtn::SetKind(TBitBtnKind kind) {
   if (kind == kind_) return;

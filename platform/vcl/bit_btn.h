@@ -23,7 +23,7 @@ enum TButtonLayout { blGlyphLeft, blGlyphRight, blGlyphTop, blGlyphBottom };
 
 class PLATFORM_API TBitBtn : public TButton {
  public:
-  explicit TBitBtn(TComponent* AOwner);
+  explicit TBitBtn(rtl::TComponent* AOwner);
   VCL_CONTROL_CLASS(TBitBtn)
 
   TBitBtnKind Kind() const { return kind_; }

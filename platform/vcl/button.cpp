@@ -4,7 +4,7 @@
 
 namespace vcl {
 
-TButton::TButton(TComponent* AOwner) : TWinControl(AOwner) {
+TButton::TButton(rtl::TComponent* AOwner) : TWinControl(AOwner) {
   SetBounds(0, 0, 75, 25);
   SetTabStop(true);
 }

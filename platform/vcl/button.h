@@ -9,7 +9,7 @@ namespace vcl {
 
 class PLATFORM_API TButton : public TWinControl {
  public:
-  explicit TButton(TComponent* AOwner);
+  explicit TButton(rtl::TComponent* AOwner);
   VCL_CONTROL_CLASS(TButton)
 
   bool Default() const { return default_; }

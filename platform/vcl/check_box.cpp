@@ -2,7 +2,7 @@
 
 namespace vcl {
 
-TCheckBox::TCheckBox(TComponent* AOwner) : TWinControl(AOwner) {
+TCheckBox::TCheckBox(rtl::TComponent* AOwner) : TWinControl(AOwner) {
   SetBounds(0, 0, 97, 17);
   SetTabStop(true);
 }

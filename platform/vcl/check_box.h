@@ -9,7 +9,7 @@ enum TCheckBoxState { cbUnchecked, cbChecked, cbGrayed };
 
 class PLATFORM_API TCheckBox : public TWinControl {
  public:
-  explicit TCheckBox(TComponent* AOwner);
+  explicit TCheckBox(rtl::TComponent* AOwner);
   VCL_CONTROL_CLASS(TCheckBox)
 
   bool Checked() const { return state_ == cbChecked; }

@@ -2,7 +2,7 @@
 
 namespace vcl {
 
-TComboBox::TComboBox(TComponent* AOwner) : TWinControl(AOwner) {
+TComboBox::TComboBox(rtl::TComponent* AOwner) : TWinControl(AOwner) {
   SetBounds(0, 0, 145, 21);
   SetTabStop(true);
   SetColor(clWindow);

@@ -12,7 +12,7 @@ enum TComboBoxStyle { csDropDown, csSimple, csDropDownList, csOwnerDrawFixed, cs
 
 class PLATFORM_API TComboBox : public TWinControl {
  public:
-  explicit TComboBox(TComponent* AOwner);
+  explicit TComboBox(rtl::TComponent* AOwner);
   VCL_CONTROL_CLASS(TComboBox)
 
   rtl::TStringList& Items() { return items_; }

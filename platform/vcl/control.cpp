@@ -13,7 +13,7 @@ namespace vcl {
 
 bool TControl::HostCommand(const rtl::String&, const rtl::String&) { return false; }
 
-TControl::TControl(TComponent* AOwner) : TComponent(AOwner) {
+TControl::TControl(rtl::TComponent* AOwner) : rtl::TComponent(AOwner) {
   font_.OnChange = [this] { OwnFontChanged(); };
 }
 
@@ -24,7 +24,7 @@ TControl::~TControl() {
 }
 
 void TControl::BeforeDestruction() {
-  TComponent::BeforeDestruction();
+  rtl::TComponent::BeforeDestruction();
   ReleaseHandle();
 }
 

@@ -3,9 +3,9 @@
 // colour. A change of what the user sees queues a repaint notice for the host's presenter.
 // Controls change only on the UI thread.
 #include "platform/api.h"
+#include "platform/rtl/component.h"
 #include "platform/rtl/types.h"
 #include "platform/vcl/colors.h"
-#include "platform/vcl/component.h"
 #include "platform/vcl/events.h"
 #include "platform/vcl/font.h"
 #include "platform/vcl/handle_table.h"
@@ -26,9 +26,9 @@ enum TAlignment { taLeftJustify, taRightJustify, taCenter };
   const char* ClassName() const noexcept override { return #Name; } \
   const char* ControlKind() const noexcept override { return #Name; }
 
-class PLATFORM_API TControl : public TComponent {
+class PLATFORM_API TControl : public rtl::TComponent {
  public:
-  explicit TControl(TComponent* AOwner);
+  explicit TControl(rtl::TComponent* AOwner);
   ~TControl() override;
   const char* ClassName() const noexcept override { return "TControl"; }
   // The platform class this control is or derives from: what a host draws it as. A class

@@ -4,10 +4,10 @@
 
 namespace vcl {
 
-TDataModule::TDataModule(TComponent* AOwner) : TComponent(AOwner) {}
+TDataModule::TDataModule(rtl::TComponent* AOwner) : rtl::TComponent(AOwner) {}
 
 void TDataModule::AfterConstruction() {
-  TComponent::AfterConstruction();
+  rtl::TComponent::AfterConstruction();
   Fire(OnCreate, this);
 }
 
@@ -17,7 +17,7 @@ void TDataModule::BeforeDestruction() {
   } catch (...) {
     Application()->HandleException(std::current_exception());
   }
-  TComponent::BeforeDestruction();
+  rtl::TComponent::BeforeDestruction();
 }
 
 }  // namespace vcl

@@ -100,7 +100,7 @@ void TDBGridColumns::Clear() {
   grid_.Invalidate();
 }
 
-TDBGrid::TDBGrid(TComponent* AOwner) : TWinControl(AOwner) {
+TDBGrid::TDBGrid(rtl::TComponent* AOwner) : TWinControl(AOwner) {
   SetBounds(0, 0, 320, 120);
   SetTabStop(true);
   SetColor(clWindow);

@@ -116,7 +116,7 @@ class PLATFORM_API TDBGridColumns {
 
 class PLATFORM_API TDBGrid : public TWinControl {
  public:
-  explicit TDBGrid(TComponent* AOwner);
+  explicit TDBGrid(rtl::TComponent* AOwner);
   VCL_CONTROL_CLASS(TDBGrid)
 
   data::TDataSource* DataSource() const { return dataSource_; }

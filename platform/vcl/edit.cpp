@@ -2,7 +2,7 @@
 
 namespace vcl {
 
-TEdit::TEdit(TComponent* AOwner) : TWinControl(AOwner) {
+TEdit::TEdit(rtl::TComponent* AOwner) : TWinControl(AOwner) {
   SetBounds(0, 0, 121, 21);
   SetTabStop(true);
   SetColor(clWindow);

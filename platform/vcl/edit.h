@@ -8,7 +8,7 @@ namespace vcl {
 
 class PLATFORM_API TEdit : public TWinControl {
  public:
-  explicit TEdit(TComponent* AOwner);
+  explicit TEdit(rtl::TComponent* AOwner);
   VCL_CONTROL_CLASS(TEdit)
 
   // Most characters the user may enter; 0: no limit. Text set by program is not cut.

@@ -5,13 +5,15 @@
 
 #include "platform/rtl/types.h"
 
+namespace rtl {
+class TObject;
+}
+
 namespace vcl {
 
-class TObject;
-
-using TNotifyEvent = std::function<void(TObject* Sender)>;
+using TNotifyEvent = std::function<void(rtl::TObject* Sender)>;
 // The handler may change the key; setting it to 0 swallows it.
-using TKeyPressEvent = std::function<void(TObject* Sender, rtl::Char& Key)>;
+using TKeyPressEvent = std::function<void(rtl::TObject* Sender, rtl::Char& Key)>;
 
 }  // namespace vcl
 

@@ -6,7 +6,5 @@ namespace vcl {
 
 // An operation the control's state does not allow (focusing a hidden control, ...).
 RTL_EXCEPTION_CLASS(EInvalidOperation, rtl::Exception)
-// A bad component name or a name already used under the same owner.
-RTL_EXCEPTION_CLASS(EComponentError, rtl::Exception)
 
 }  // namespace vcl

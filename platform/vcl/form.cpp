@@ -10,7 +10,7 @@
 
 namespace vcl {
 
-TForm::TForm(TComponent* AOwner) : TWinControl(AOwner) {
+TForm::TForm(rtl::TComponent* AOwner) : TWinControl(AOwner) {
   SetVisible(false);
   SetBounds(0, 0, 320, 240);
 }

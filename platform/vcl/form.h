@@ -24,12 +24,12 @@ enum TPosition {
   poOwnerFormCenter
 };
 enum TCloseAction { caNone, caHide, caFree, caMinimize };
-using TCloseEvent = std::function<void(TObject* Sender, TCloseAction& Action)>;
-using TCloseQueryEvent = std::function<void(TObject* Sender, bool& CanClose)>;
+using TCloseEvent = std::function<void(rtl::TObject* Sender, TCloseAction& Action)>;
+using TCloseQueryEvent = std::function<void(rtl::TObject* Sender, bool& CanClose)>;
 
 class PLATFORM_API TForm : public TWinControl {
  public:
-  explicit TForm(TComponent* AOwner);
+  explicit TForm(rtl::TComponent* AOwner);
   VCL_CONTROL_CLASS(TForm)
 
   // The client area is the form less its border and caption bar.

@@ -18,7 +18,7 @@ namespace {
 
 }  // namespace
 
-TGauge::TGauge(TComponent* AOwner) : TControl(AOwner) { SetBounds(0, 0, 100, 100); }
+TGauge::TGauge(rtl::TComponent* AOwner) : TControl(AOwner) { SetBounds(0, 0, 100, 100); }
 
 void TGauge::SetMinValue(int value) {
   if (value == minValue_) return;

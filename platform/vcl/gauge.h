@@ -12,7 +12,7 @@ enum TGaugeKind { gkText, gkHorizontalBar, gkVerticalBar, gkPie, gkNeedle };
 
 class PLATFORM_API TGauge : public TControl {
  public:
-  explicit TGauge(TComponent* AOwner);
+  explicit TGauge(rtl::TComponent* AOwner);
   VCL_CONTROL_CLASS(TGauge)
 
   int MinValue() const { return minValue_; }

@@ -2,6 +2,6 @@
 
 namespace vcl {
 
-TGroupBox::TGroupBox(TComponent* AOwner) : TWinControl(AOwner) { SetBounds(0, 0, 185, 105); }
+TGroupBox::TGroupBox(rtl::TComponent* AOwner) : TWinControl(AOwner) { SetBounds(0, 0, 185, 105); }
 
 }  // namespace vcl

@@ -7,7 +7,7 @@ namespace vcl {
 
 class PLATFORM_API TGroupBox : public TWinControl {
  public:
-  explicit TGroupBox(TComponent* AOwner);
+  explicit TGroupBox(rtl::TComponent* AOwner);
   VCL_CONTROL_CLASS(TGroupBox)
 };
 

@@ -2,7 +2,7 @@
 
 namespace vcl {
 
-TLabel::TLabel(TComponent* AOwner) : TControl(AOwner) { SetBounds(0, 0, 65, 13); }
+TLabel::TLabel(rtl::TComponent* AOwner) : TControl(AOwner) { SetBounds(0, 0, 65, 13); }
 
 void TLabel::SetAlignment(TAlignment alignment) {
   if (alignment == alignment_) return;

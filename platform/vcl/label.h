@@ -7,7 +7,7 @@ namespace vcl {
 
 class PLATFORM_API TLabel : public TControl {
  public:
-  explicit TLabel(TComponent* AOwner);
+  explicit TLabel(rtl::TComponent* AOwner);
   VCL_CONTROL_CLASS(TLabel)
 
   TAlignment Alignment() const { return alignment_; }

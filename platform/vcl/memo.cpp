@@ -2,7 +2,7 @@
 
 namespace vcl {
 
-TMemo::TMemo(TComponent* AOwner) : TWinControl(AOwner) {
+TMemo::TMemo(rtl::TComponent* AOwner) : TWinControl(AOwner) {
   SetBounds(0, 0, 185, 89);
   SetTabStop(true);
   SetColor(clWindow);

@@ -11,7 +11,7 @@ enum TScrollStyle { ssNone, ssHorizontal, ssVertical, ssBoth };
 
 class PLATFORM_API TMemo : public TWinControl {
  public:
-  explicit TMemo(TComponent* AOwner);
+  explicit TMemo(rtl::TComponent* AOwner);
   VCL_CONTROL_CLASS(TMemo)
 
   rtl::TStringList& Lines() { return lines_; }

@@ -15,7 +15,7 @@ constexpr int kTabHeight = 24;
 
 }  // namespace
 
-TTabSheet::TTabSheet(TComponent* AOwner) : TWinControl(AOwner) {}
+TTabSheet::TTabSheet(rtl::TComponent* AOwner) : TWinControl(AOwner) {}
 
 TTabSheet::~TTabSheet() {
   if (pageControl_ != nullptr) pageControl_->RemovePage(*this);
@@ -69,7 +69,7 @@ void TTabSheet::UserClick() {
   if (pageControl_ != nullptr) pageControl_->SelectPage(this);
 }
 
-TPageControl::TPageControl(TComponent* AOwner) : TWinControl(AOwner) {
+TPageControl::TPageControl(rtl::TComponent* AOwner) : TWinControl(AOwner) {
   SetBounds(0, 0, 289, 193);
   SetTabStop(true);
 }

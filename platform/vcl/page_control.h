@@ -14,7 +14,7 @@ class TPageControl;
 
 class PLATFORM_API TTabSheet : public TWinControl {
  public:
-  explicit TTabSheet(TComponent* AOwner);
+  explicit TTabSheet(rtl::TComponent* AOwner);
   ~TTabSheet() override;
   VCL_CONTROL_CLASS(TTabSheet)
 
@@ -41,11 +41,11 @@ class PLATFORM_API TTabSheet : public TWinControl {
   bool tabVisible_ = true;
 };
 
-using TTabChangingEvent = std::function<void(TObject* Sender, bool& AllowChange)>;
+using TTabChangingEvent = std::function<void(rtl::TObject* Sender, bool& AllowChange)>;
 
 class PLATFORM_API TPageControl : public TWinControl {
  public:
-  explicit TPageControl(TComponent* AOwner);
+  explicit TPageControl(rtl::TComponent* AOwner);
   ~TPageControl() override;
   VCL_CONTROL_CLASS(TPageControl)
 

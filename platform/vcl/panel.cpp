@@ -2,7 +2,7 @@
 
 namespace vcl {
 
-TPanel::TPanel(TComponent* AOwner) : TWinControl(AOwner) { SetBounds(0, 0, 185, 41); }
+TPanel::TPanel(rtl::TComponent* AOwner) : TWinControl(AOwner) { SetBounds(0, 0, 185, 41); }
 
 void TPanel::SetBevelOuter(TBevelCut bevel) {
   if (bevel == bevelOuter_) return;

@@ -10,7 +10,7 @@ enum TBevelCut { bvNone, bvLowered, bvRaised, bvSpace };
 
 class PLATFORM_API TPanel : public TWinControl {
  public:
-  explicit TPanel(TComponent* AOwner);
+  explicit TPanel(rtl::TComponent* AOwner);
   VCL_CONTROL_CLASS(TPanel)
 
   TBevelCut BevelOuter() const { return bevelOuter_; }

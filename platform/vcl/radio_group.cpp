@@ -4,7 +4,7 @@
 
 namespace vcl {
 
-TRadioGroup::TRadioGroup(TComponent* AOwner) : TWinControl(AOwner) {
+TRadioGroup::TRadioGroup(rtl::TComponent* AOwner) : TWinControl(AOwner) {
   SetBounds(0, 0, 185, 105);
   SetTabStop(true);
 }

@@ -9,7 +9,7 @@ namespace vcl {
 
 class PLATFORM_API TRadioGroup : public TWinControl {
  public:
-  explicit TRadioGroup(TComponent* AOwner);
+  explicit TRadioGroup(rtl::TComponent* AOwner);
   VCL_CONTROL_CLASS(TRadioGroup)
 
   rtl::TStringList& Items() { return items_; }

@@ -2,7 +2,7 @@
 
 namespace vcl {
 
-TScrollBox::TScrollBox(TComponent* AOwner) : TWinControl(AOwner) { SetBounds(0, 0, 185, 41); }
+TScrollBox::TScrollBox(rtl::TComponent* AOwner) : TWinControl(AOwner) { SetBounds(0, 0, 185, 41); }
 
 void TScrollBox::SetBorderStyle(TBorderStyle style) {
   if (style == borderStyle_) return;

@@ -8,7 +8,7 @@ namespace vcl {
 
 class PLATFORM_API TScrollBox : public TWinControl {
  public:
-  explicit TScrollBox(TComponent* AOwner);
+  explicit TScrollBox(rtl::TComponent* AOwner);
   VCL_CONTROL_CLASS(TScrollBox)
 
   bool AutoScroll() const { return autoScroll_; }

@@ -4,7 +4,7 @@
 
 namespace vcl {
 
-TSpeedButton::TSpeedButton(TComponent* AOwner) : TControl(AOwner) { SetBounds(0, 0, 23, 22); }
+TSpeedButton::TSpeedButton(rtl::TComponent* AOwner) : TControl(AOwner) { SetBounds(0, 0, 23, 22); }
 
 void TSpeedButton::SetFlat(bool flat) {
   if (flat == flat_) return;

@@ -8,7 +8,7 @@ namespace vcl {
 
 class PLATFORM_API TSpeedButton : public TControl {
  public:
-  explicit TSpeedButton(TComponent* AOwner);
+  explicit TSpeedButton(rtl::TComponent* AOwner);
   VCL_CONTROL_CLASS(TSpeedButton)
 
   bool Flat() const { return flat_; }

@@ -7,7 +7,7 @@
 
 namespace vcl {
 
-TTimer::TTimer(TComponent* AOwner) : TComponent(AOwner) { Restart(); }
+TTimer::TTimer(rtl::TComponent* AOwner) : rtl::TComponent(AOwner) { Restart(); }
 
 TTimer::~TTimer() { Stop(); }
 

@@ -3,14 +3,14 @@
 // runs (ProcessMessages and the waits count), and ticks missed while it was busy merge into
 // one. Setting Enabled or Interval to a new value restarts the countdown.
 #include "platform/api.h"
-#include "platform/vcl/component.h"
+#include "platform/rtl/component.h"
 #include "platform/vcl/events.h"
 
 namespace vcl {
 
-class PLATFORM_API TTimer : public TComponent {
+class PLATFORM_API TTimer : public rtl::TComponent {
  public:
-  explicit TTimer(TComponent* AOwner);
+  explicit TTimer(rtl::TComponent* AOwner);
   ~TTimer() override;
   const char* ClassName() const noexcept override { return "TTimer"; }
 

@@ -3,15 +3,15 @@
 #include <algorithm>
 #include <string>
 
+#include "platform/rtl/strings.h"
 #include "platform/rtl/utf.h"
 #include "platform/vcl/button.h"
 #include "platform/vcl/exceptions.h"
 #include "platform/vcl/form.h"
-#include "platform/vcl/names.h"
 
 namespace vcl {
 
-TWinControl::TWinControl(TComponent* AOwner) : TControl(AOwner) {}
+TWinControl::TWinControl(rtl::TComponent* AOwner) : TControl(AOwner) {}
 
 TWinControl::~TWinControl() {
   // Leave the parent while this object is still whole: the parent checks the focus inside it.
@@ -39,7 +39,7 @@ bool TWinControl::ContainsControl(const TControl* control) const {
 TControl* TWinControl::FindChildControl(rtl::StringView name) const {
   if (name.empty()) return nullptr;
   for (TControl* control : controls_) {
-    if (names::same(control->Name(), name)) return control;
+    if (rtl::SameText(control->Name(), name)) return control;
   }
   for (TControl* control : controls_) {
     if (auto* window = dynamic_cast<TWinControl*>(control)) {

@@ -10,7 +10,7 @@ namespace vcl {
 
 class PLATFORM_API TWinControl : public TControl {
  public:
-  explicit TWinControl(TComponent* AOwner);
+  explicit TWinControl(rtl::TComponent* AOwner);
   ~TWinControl() override;
   VCL_CONTROL_CLASS(TWinControl)
 

@@ -147,7 +147,7 @@ int32_t ZwSetIdleCallback(ZwWork idle, void* user) {
     if (idle == nullptr) {
       Application()->OnIdle = nullptr;
     } else {
-      Application()->OnIdle = [idle, user](TObject*) { idle(user); };
+      Application()->OnIdle = [idle, user](rtl::TObject*) { idle(user); };
     }
     return ZW_OK;
   });

@@ -16,7 +16,7 @@ using framework::TFrmFormaProcesos;
 
 rtl::String CreationError() {
   try {
-    auto form = vcl::CreateUnowned<TFrmFormaProcesos>();
+    auto form = rtl::CreateUnowned<TFrmFormaProcesos>();
   } catch (const rtl::Exception& e) {
     return e.Message();
   }
@@ -28,7 +28,7 @@ std::vector<rtl::String> Items(const framework::TZsCmbCodigo& combo) {
 }
 
 TEST_F(FormTest, CreationLogsInAndFillsTheSessionAndTheCompanies) {
-  auto form = vcl::CreateUnowned<TFrmFormaProcesos>();
+  auto form = rtl::CreateUnowned<TFrmFormaProcesos>();
   using namespace framework;
   EXPECT_EQ(gStCodiUsua, u"demo");
   EXPECT_EQ(gStPassUsua, kPassword);
@@ -67,11 +67,11 @@ TEST_F(FormTest, ACompanyTheUserMayNotSeeIsRefusedAtLogin) {
 TEST_F(FormTest, ACompanyThatIsNoWholeNumberIsRefusedBeforeLogin) {
   for (const char16_t* company : {u"uno", u"1; DROP", u"1.5"}) {
     framework::gStParEmp = company;
-    EXPECT_THROW(vcl::CreateUnowned<TFrmFormaProcesos>(), rtl::EConvertError) << rtl::ToUtf8(company);
+    EXPECT_THROW(rtl::CreateUnowned<TFrmFormaProcesos>(), rtl::EConvertError) << rtl::ToUtf8(company);
     EXPECT_EQ(framework::gInSessionID, 0);
   }
   framework::gStParEmp = u" 1 ";
-  auto form = vcl::CreateUnowned<TFrmFormaProcesos>();
+  auto form = rtl::CreateUnowned<TFrmFormaProcesos>();
   EXPECT_EQ(framework::gStCodiEmpr, u"1");
 }
 
@@ -83,7 +83,7 @@ TEST_F(FormTest, AConnectionThatCannotBeMadeEndsTheCreation) {
 }
 
 TEST_F(FormTest, ChoosingACompanyMakesItCurrent) {
-  auto form = vcl::CreateUnowned<TFrmFormaProcesos>();
+  auto form = rtl::CreateUnowned<TFrmFormaProcesos>();
   ASSERT_TRUE(form->cmbEmpresa->UserSelect(0));
   EXPECT_EQ(vcl::Application()->Tag(), 1);
   EXPECT_EQ(form->CodigoEmpresa(), 1);
@@ -94,20 +94,20 @@ TEST_F(FormTest, ChoosingACompanyMakesItCurrent) {
 TEST_F(FormTest, ADerivedFormRunsTheBaseCreationFromItsOwn) {
   struct ProcessForm : TFrmFormaProcesos {
     using TFrmFormaProcesos::TFrmFormaProcesos;
-    void FormCreate(vcl::TObject* Sender) override {
+    void FormCreate(rtl::TObject* Sender) override {
       framework::gStNombProg = u"ZOtro";
       TFrmFormaProcesos::FormCreate(Sender);
       companiesSeen = cmbEmpresa->Items().Count();
     }
     int companiesSeen = -1;
   };
-  auto form = vcl::CreateUnowned<ProcessForm>();
+  auto form = rtl::CreateUnowned<ProcessForm>();
   EXPECT_EQ(form->companiesSeen, 2);
   EXPECT_GT(framework::gInSessionID, 0);
 }
 
 TEST_F(FormTest, TheHostsSizeReachesTheScrollArea) {
-  auto form = vcl::CreateUnowned<TFrmFormaProcesos>();
+  auto form = rtl::CreateUnowned<TFrmFormaProcesos>();
   form->CambiarTamano(800, 600);
   EXPECT_EQ(form->ClientWidth(), 800);
   EXPECT_EQ(form->ClientHeight(), 600);

@@ -24,11 +24,11 @@ using framework::TZsFecha;
 class ComponentsTest : public ::testing::Test {
  protected:
   vcl_test::RecordingPresenter presenter_;
-  vcl::ComponentPtr<vcl::TForm> form_ = vcl::CreateUnowned<vcl::TForm>();
+  rtl::ComponentPtr<vcl::TForm> form_ = rtl::CreateUnowned<vcl::TForm>();
 };
 
 TEST_F(ComponentsTest, TheCodeComboKeepsACodeBesideEachItem) {
-  auto* combo = vcl::Create<framework::TZsCmbCodigo>(form_.get());
+  auto* combo = rtl::Create<framework::TZsCmbCodigo>(form_.get());
   combo->SetParent(form_.get());
   combo->AddItem(u"Empresa Uno", u"1");
   combo->Items().Add(u"Sin código");
@@ -39,7 +39,7 @@ TEST_F(ComponentsTest, TheCodeComboKeepsACodeBesideEachItem) {
   EXPECT_EQ(combo->CodeOf(3), u"");
 
   int changes = 0;
-  combo->OnChange = [&](vcl::TObject*) { ++changes; };
+  combo->OnChange = [&](rtl::TObject*) { ++changes; };
   EXPECT_TRUE(combo->SelectCode(u"3"));
   EXPECT_EQ(combo->Text(), u"Empresa Tres");
   EXPECT_EQ(changes, 0) << "selecting by program fires nothing";
@@ -66,7 +66,7 @@ class CalendarTest : public ComponentsTest, public ::testing::WithParamInterface
 
 TEST_P(CalendarTest, TheDatePickedIsOfferedAsTextOrUnknown) {
   const CalendarAnswer& answer = GetParam();
-  auto* calendar = vcl::Create<TZsFecha>(form_.get());
+  auto* calendar = rtl::Create<TZsFecha>(form_.get());
   calendar->SetParent(form_.get());
   EXPECT_EQ(calendar->Date(), u"Unknown");
   rtl::String startText;
@@ -79,7 +79,7 @@ TEST_P(CalendarTest, TheDatePickedIsOfferedAsTextOrUnknown) {
     shown.SetModalResult(answer.result);
   };
   rtl::String seenInClick;
-  calendar->OnClick = [&](vcl::TObject*) { seenInClick = calendar->Date(); };
+  calendar->OnClick = [&](rtl::TObject*) { seenInClick = calendar->Date(); };
   calendar->UserClick();
   EXPECT_EQ(presenter_.modalShown.size(), 1u);
   EXPECT_EQ(calendar->Date(), answer.date);
@@ -95,7 +95,7 @@ INSTANTIATE_TEST_SUITE_P(Answers, CalendarTest,
                                            CalendarAnswer{u"", vcl::mrOk, u"Unknown"}));
 
 TEST_F(ComponentsTest, TheCalendarStartsOnTheDatePickedBefore) {
-  auto* calendar = vcl::Create<TZsFecha>(form_.get());
+  auto* calendar = rtl::Create<TZsFecha>(form_.get());
   calendar->SetDate(u"15/01/2024");
   rtl::String startText;
   presenter_.onModalShown = [&](vcl::TForm& shown) {
@@ -108,7 +108,7 @@ TEST_F(ComponentsTest, TheCalendarStartsOnTheDatePickedBefore) {
 }
 
 TEST_F(ComponentsTest, TheGridColoursAlternateRows) {
-  auto* grid = vcl::Create<framework::TTarvexDBgrid>(form_.get());
+  auto* grid = rtl::Create<framework::TTarvexDBgrid>(form_.get());
   grid->SetColorFilaA(vcl::clWhite);
   grid->SetColorFilaB(0xEEEEEE);
   grid->SetColorFoco(0x00FFFF);
@@ -129,7 +129,7 @@ TEST_F(ComponentsTest, TheNavigatorMovesTheDataSetAndFollowsItsPosition) {
     cds.Post();
   }
   data::TDataSource source(&cds);
-  auto* navigator = vcl::Create<framework::TZNavegador>(form_.get());
+  auto* navigator = rtl::Create<framework::TZNavegador>(form_.get());
   navigator->SetParent(form_.get());
   using Nav = framework::TZNavegador;
   auto enabled = [&] {
@@ -159,7 +159,7 @@ TEST_F(ComponentsTest, TheNavigatorMovesTheDataSetAndFollowsItsPosition) {
 }
 
 TEST_F(ComponentsTest, TheNotesShowTheFormsTitle) {
-  auto* notes = vcl::Create<framework::TZNotas>(form_.get());
+  auto* notes = rtl::Create<framework::TZNotas>(form_.get());
   notes->SetTituloForma(u"Liquidacion Insignias");
   EXPECT_EQ(notes->TituloForma(), u"Liquidacion Insignias");
   EXPECT_EQ(notes->Caption(), u"Liquidacion Insignias");
@@ -168,8 +168,8 @@ TEST_F(ComponentsTest, TheNotesShowTheFormsTitle) {
 }
 
 TEST(DataSetComponent, AnOwnerFindsItsDataSetsByNameAndFreesThem) {
-  auto module = vcl::CreateUnowned<vcl::TDataModule>();
-  auto* qry = vcl::Create<data::TClientDataSet>(module.get());
+  auto module = rtl::CreateUnowned<vcl::TDataModule>();
+  auto* qry = rtl::Create<data::TClientDataSet>(module.get());
   qry->SetName(u"QryQbe");
   qry->SetTag(1);
   EXPECT_EQ(qry->Owner(), module.get());
@@ -177,7 +177,7 @@ TEST(DataSetComponent, AnOwnerFindsItsDataSetsByNameAndFreesThem) {
   EXPECT_EQ(dynamic_cast<data::TClientDataSet*>(module->FindComponent(u"QryQbe"))->Tag(), 1);
 
   // A second data set of that name under the same owner is refused; the first stays.
-  auto* other = vcl::Create<data::TClientDataSet>(module.get());
+  auto* other = rtl::Create<data::TClientDataSet>(module.get());
   EXPECT_THROW(other->SetName(u"QRYQBE"), std::exception);
   EXPECT_EQ(module->FindComponent(u"QryQbe"), qry);
 

@@ -35,7 +35,7 @@ class FormOverHttpTest : public FormTest {
 };
 
 TEST_F(FormOverHttpTest, CreationLogsInOverHttpAndListsTheCompanies) {
-  auto form = vcl::CreateUnowned<framework::TFrmFormaProcesos>();
+  auto form = rtl::CreateUnowned<framework::TFrmFormaProcesos>();
   EXPECT_EQ(form->DCOMCnction->ComputerName(), framework::gStParSrv);
   EXPECT_EQ(form->DCOMCnction->ServerName(), u"ZInsCalc.ZInsCalcDmr");
   EXPECT_TRUE(form->DCOMCnction->SServerName().empty());
@@ -48,7 +48,7 @@ TEST_F(FormOverHttpTest, CreationLogsInOverHttpAndListsTheCompanies) {
 TEST_F(FormOverHttpTest, ARefusedLoginOverHttpCarriesTheServersText) {
   framework::gStParUsu = u"nadie";
   try {
-    auto form = vcl::CreateUnowned<framework::TFrmFormaProcesos>();
+    auto form = rtl::CreateUnowned<framework::TFrmFormaProcesos>();
     FAIL() << "created";
   } catch (const rtl::Exception& e) {
     EXPECT_EQ(e.Message(), u"Error al iniciar sesión: Usuario o contraseña incorrectos");

@@ -31,7 +31,7 @@ class QbeButtonTest : public FormTest {
   void SetUp() override {
     FormTest::SetUp();
     framework::gStParEmp = u"1";
-    form_ = vcl::CreateUnowned<framework::TFrmFormaProcesos>();
+    form_ = rtl::CreateUnowned<framework::TFrmFormaProcesos>();
     qry_.SetName(u"QryQbe");
     qry_.SetRemoteServer(form_->DCOMCnction);
     qry_.SetProviderName(u"DtsPQbe");
@@ -43,8 +43,8 @@ class QbeButtonTest : public FormTest {
     qry_.Params().CreateParam(data::ftDate, u"P_FEC_INIC", data::ptInput);
     qry_.Params().CreateParam(data::ftDate, u"P_FEC_FINA", data::ptInput);
     button().SetDataset(&qry_);
-    button().OnClick = [this](vcl::TObject*) { events_.push_back("click"); };
-    button().OnSetupParametros = [this](vcl::TObject*) {
+    button().OnClick = [this](rtl::TObject*) { events_.push_back("click"); };
+    button().OnSetupParametros = [this](rtl::TObject*) {
       events_.push_back(qry_.Active() ? "setup (open)" : "setup");
       qry_.Params().ParamByName(u"P_COD_EMPR").SetValue(ole::Variant(form_->CodigoEmpresa()));
       qry_.Params().ParamByName(u"P_FEC_INIC").SetAsDateTime(kJanuaryFirst2024);
@@ -62,7 +62,7 @@ class QbeButtonTest : public FormTest {
     return names;
   }
 
-  vcl::ComponentPtr<framework::TFrmFormaProcesos> form_;
+  rtl::ComponentPtr<framework::TFrmFormaProcesos> form_;
   framework::SClientDataSet qry_;
   std::vector<std::string> events_;
 };
@@ -79,7 +79,7 @@ TEST_F(QbeButtonTest, ClickThenSetupThenTheDataSetOpens) {
 }
 
 TEST_F(QbeButtonTest, AnAbortInTheClickCancelsQuietly) {
-  button().OnClick = [this](vcl::TObject*) {
+  button().OnClick = [this](rtl::TObject*) {
     events_.push_back("click");
     throw rtl::EAbort(u"");
   };

@@ -7,7 +7,7 @@
 #include "ole/variant_test_support.h"
 #include "platform/datasnap/apartment.h"
 #include "platform/datasnap/class_registry.h"
-#include "platform/vcl/component.h"
+#include "platform/rtl/component.h"
 
 namespace framework {
 namespace {
@@ -55,7 +55,7 @@ TEST_F(SdcomConnection, ItsOwnIdentityComesBeforeThePlatformsProperties) {
 }
 
 TEST_F(SdcomConnection, WorkerSetupForTheLocalServer) {
-  auto connection = vcl::CreateUnowned<SDCOMConnection>();
+  auto connection = rtl::CreateUnowned<SDCOMConnection>();
   // As for DCOM first, then switched to the local server.
   connection->Close();
   connection->SetComputerName(u"");
@@ -80,8 +80,8 @@ TEST_F(SdcomConnection, WorkerSetupForTheLocalServer) {
 }
 
 TEST_F(SdcomConnection, IsAComponentItsOwnerFrees) {
-  auto owner = vcl::CreateUnowned<vcl::TComponent>();
-  auto* connection = vcl::Create<SDCOMConnection>(owner.get());
+  auto owner = rtl::CreateUnowned<rtl::TComponent>();
+  auto* connection = rtl::Create<SDCOMConnection>(owner.get());
   connection->SetName(u"DCOMCnction");
   connection->SetServerName(kDcomProgId);
   connection->Open();

@@ -51,11 +51,25 @@ TEST(DataModule, ComponentsAndFieldsStartAsDeclared) {
 
 TEST(DataModule, OwnsItsComponentsInDeclaredOrder) {
   TDtmGnLibre lib;
-  const std::u16string names[] = {
-      u"QryPais",       u"QryDpto",       u"QryMpio",       u"QryLoca",         u"CdsRptErrores",
-      u"RptErrores",    u"frxDtsErrorres", u"frxDtsGnEmpre", u"CdsRptErrorAux",  u"QryTemporal",
-      u"QryInsGnDloge", u"DBGnLibre",     u"QryUpdGnDloge", u"QryGnProgr",      u"QryGnDloge",
-      u"frxDtsGnDloge", u"QryInsGnDlogeCache", u"QryGnDlogeCount", u"QryGnDlogeIns"};
+  const std::u16string names[] = {u"QryPais",
+                                  u"QryDpto",
+                                  u"QryMpio",
+                                  u"QryLoca",
+                                  u"CdsRptErrores",
+                                  u"RptErrores",
+                                  u"frxDtsErrorres",
+                                  u"frxDtsGnEmpre",
+                                  u"CdsRptErrorAux",
+                                  u"QryTemporal",
+                                  u"QryInsGnDloge",
+                                  u"DBGnLibre",
+                                  u"QryUpdGnDloge",
+                                  u"QryGnProgr",
+                                  u"QryGnDloge",
+                                  u"frxDtsGnDloge",
+                                  u"QryInsGnDlogeCache",
+                                  u"QryGnDlogeCount",
+                                  u"QryGnDlogeIns"};
   ASSERT_EQ(lib.ComponentCount(), static_cast<int>(std::size(names)));
   for (int i = 0; i < lib.ComponentCount(); ++i) {
     EXPECT_EQ(lib.Components(i)->Name(), names[i]);
@@ -78,8 +92,8 @@ TEST(DataModule, OwnsItsComponentsInDeclaredOrder) {
 }
 
 TEST(DataModule, AnOwnerKeepsAndFreesIt) {
-  auto owner = vcl::CreateUnowned<vcl::TComponent>();
-  TDtmGnLibre* lib = vcl::Create<TDtmGnLibre>(owner.get());
+  auto owner = rtl::CreateUnowned<rtl::TComponent>();
+  TDtmGnLibre* lib = rtl::Create<TDtmGnLibre>(owner.get());
   EXPECT_EQ(owner->FindComponent(u"DtmGnLibre"), lib);
   EXPECT_EQ(lib->Owner(), owner.get());
 }

@@ -330,7 +330,7 @@ TEST_F(ClientDataSet, SentenciaWhere) {
 
 TEST(NumeroColumna, PositionOfTheFirstColumnShowingTheField) {
   TDtmGnLibre lib;
-  auto grid = vcl::CreateUnowned<vcl::TDBGrid>();
+  auto grid = rtl::CreateUnowned<vcl::TDBGrid>();
   EXPECT_THROW(lib.NumeroColumna(*grid, u"COD_EMPL"), rtl::EListError);
   for (const char16_t* field : {u"COD_EMPL", u"NOM_EMPL", u"FEC_ASIG", u"COD_EMPL"})
     grid->Columns().Add()->SetFieldName(field);
@@ -344,22 +344,22 @@ TEST(NumeroColumna, PositionOfTheFirstColumnShowingTheField) {
 class BuscarDataset : public ::testing::Test {
  protected:
   ~BuscarDataset() override {
-    for (vcl::TComponent* module : modules_) vcl::Application()->RemoveComponent(module).reset();
+    for (rtl::TComponent* module : modules_) vcl::Application()->RemoveComponent(module).reset();
   }
   vcl::TDataModule* AppModule(const char16_t* name) {
-    auto* module = vcl::Create<vcl::TDataModule>(vcl::Application());
+    auto* module = rtl::Create<vcl::TDataModule>(vcl::Application());
     module->SetName(name);
     modules_.push_back(module);
     return module;
   }
-  static data::TClientDataSet* DataSetIn(vcl::TComponent* owner, const char16_t* name) {
-    auto* dataSet = vcl::Create<data::TClientDataSet>(owner);
+  static data::TClientDataSet* DataSetIn(rtl::TComponent* owner, const char16_t* name) {
+    auto* dataSet = rtl::Create<data::TClientDataSet>(owner);
     dataSet->SetName(name);
     return dataSet;
   }
 
   TDtmGnLibre lib_;
-  std::vector<vcl::TComponent*> modules_;
+  std::vector<rtl::TComponent*> modules_;
 };
 
 TEST_F(BuscarDataset, OwnerWithoutUnderscoreGivesTheDataSetItself) {
@@ -372,7 +372,7 @@ TEST_F(BuscarDataset, OwnerWithoutUnderscoreGivesTheDataSetItself) {
 TEST_F(BuscarDataset, OwnerWithUnderscoreIsLookedUpInTheApplication) {
   data::TClientDataSet* live = DataSetIn(AppModule(u"DtmEmpl_1"), u"CdsEmpl");
   // Another module of the same name, not the application's, holds the data set given.
-  auto copy = vcl::CreateUnowned<vcl::TDataModule>();
+  auto copy = rtl::CreateUnowned<vcl::TDataModule>();
   copy->SetName(u"DtmEmpl_1");
   data::TClientDataSet* given = DataSetIn(copy.get(), u"CdsEmpl");
   EXPECT_EQ(lib_.BuscarDataset(given), live);
@@ -380,13 +380,13 @@ TEST_F(BuscarDataset, OwnerWithUnderscoreIsLookedUpInTheApplication) {
   data::TClientDataSet* other = DataSetIn(copy.get(), u"CdsOtro");
   EXPECT_EQ(lib_.BuscarDataset(other), nullptr) << "the application's module has no CdsOtro";
 
-  vcl::Create<vcl::TDataModule>(modules_.front())->SetName(u"CdsNoDataSet");
+  rtl::Create<vcl::TDataModule>(modules_.front())->SetName(u"CdsNoDataSet");
   data::TClientDataSet* mismatch = DataSetIn(copy.get(), u"CdsNoDataSet");
   EXPECT_THROW(lib_.BuscarDataset(mismatch), rtl::EInvalidCast);
 }
 
 TEST_F(BuscarDataset, OwnerUnknownToTheApplication) {
-  auto module = vcl::CreateUnowned<vcl::TDataModule>();
+  auto module = rtl::CreateUnowned<vcl::TDataModule>();
   module->SetName(u"DtmSuelto_2");
   data::TClientDataSet* dataSet = DataSetIn(module.get(), u"CdsEmpl");
   EXPECT_THAT(Message([&] { lib_.BuscarDataset(dataSet); }), ::testing::HasSubstr("DtmSuelto_2"));

@@ -130,7 +130,7 @@ void CapturaTest::SetUp() {
   gStPermiteInsertar = u"S";
   gStPermiteModificar = u"S";
 
-  connection_ = vcl::CreateUnowned<framework::SDCOMConnection>();
+  connection_ = rtl::CreateUnowned<framework::SDCOMConnection>();
   connection_->SetSServerGUID(kLocalClassId);
   connection_->SetSServerName(kLocalProgId);
   connection_->Open();

@@ -74,10 +74,10 @@ class Hands {
 };
 
 // The lookup control of an edit screen: a component with the two lookup properties.
-class LookUpEdit : public vcl::TComponent, public TLookUpControl {
+class LookUpEdit : public rtl::TComponent, public TLookUpControl {
  public:
-  explicit LookUpEdit(vcl::TComponent* AOwner) : vcl::TComponent(AOwner) {}
-  const rtl::String& Name() const override { return vcl::TComponent::Name(); }
+  explicit LookUpEdit(rtl::TComponent* AOwner) : rtl::TComponent(AOwner) {}
+  const rtl::String& Name() const override { return rtl::TComponent::Name(); }
   rtl::String LookUpField() const override { return field; }
   rtl::String LookUpValue() const override { return value; }
   void SetLookUpValue(const rtl::String& v) override { value = v; }
@@ -105,7 +105,7 @@ class CapturaTest : public ::testing::Test {
 
   datasnap::TCoInitializer apartment_;
   DialogUser user_;
-  vcl::ComponentPtr<framework::SDCOMConnection> connection_;
+  rtl::ComponentPtr<framework::SDCOMConnection> connection_;
   TCaptura* captura_ = nullptr;
 
  private:

@@ -37,7 +37,7 @@ TEST_F(CapturaShow, TheQueryRunsAtOnceOrThroughTheQbeButton) {
   for (const bool abrir : {true, false}) {
     SCOPED_TRACE(abrir ? "FBoAbrir" : "QBE button");
     int qbeClicks = 0;
-    captura_->ZSDBQbe1->OnClick = [&](vcl::TObject*) { ++qbeClicks; };
+    captura_->ZSDBQbe1->OnClick = [&](rtl::TObject*) { ++qbeClicks; };
     captura_->FBoAbrir = abrir;
     int rows = -1;
     ShowWith([&](Hands& user) {

@@ -209,7 +209,7 @@ TEST_F(CapturaWriteBack, TheLookUpControlReceivesItsFieldWhileTheDestinationIsWr
       {"field not in the query", u" no_existe ", u"S", u"anterior", 2},
       {"destination left as it is", u"APE_EMPL", u"N", u"anterior", 0},
   };
-  auto control = vcl::CreateUnowned<LookUpEdit>();
+  auto control = rtl::CreateUnowned<LookUpEdit>();
   control->SetName(u"EdtCodigo");
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

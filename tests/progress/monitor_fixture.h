@@ -11,7 +11,7 @@
 #include "platform/data/field_type.h"
 #include "platform/datasnap/apartment.h"
 #include "platform/ole/variant.h"
-#include "platform/vcl/component.h"
+#include "platform/rtl/component.h"
 #include "platform/vcl/gauge.h"
 #include "platform/vcl/label.h"
 #include "progress/MonitorClock.h"
@@ -93,13 +93,13 @@ class MonitorTest : public ::testing::Test {
   std::shared_ptr<ServerScript> script = std::make_shared<ServerScript>();
   std::shared_ptr<ServerLog> log = std::make_shared<ServerLog>();
   ScriptedRegistration registration{kProgId, kClassId, "server", script, log};
-  vcl::ComponentPtr<framework::SDCOMConnection> connection = vcl::CreateUnowned<framework::SDCOMConnection>();
+  rtl::ComponentPtr<framework::SDCOMConnection> connection = rtl::CreateUnowned<framework::SDCOMConnection>();
   RecordingClock clock;
-  vcl::ComponentPtr<vcl::TGauge> gauge = vcl::CreateUnowned<vcl::TGauge>();
-  vcl::ComponentPtr<vcl::TLabel> info = vcl::CreateUnowned<vcl::TLabel>();
-  vcl::ComponentPtr<vcl::TLabel> time = vcl::CreateUnowned<vcl::TLabel>();
-  vcl::ComponentPtr<vcl::TLabel> item = vcl::CreateUnowned<vcl::TLabel>();
-  vcl::ComponentPtr<vcl::TLabel> step = vcl::CreateUnowned<vcl::TLabel>();
+  rtl::ComponentPtr<vcl::TGauge> gauge = rtl::CreateUnowned<vcl::TGauge>();
+  rtl::ComponentPtr<vcl::TLabel> info = rtl::CreateUnowned<vcl::TLabel>();
+  rtl::ComponentPtr<vcl::TLabel> time = rtl::CreateUnowned<vcl::TLabel>();
+  rtl::ComponentPtr<vcl::TLabel> item = rtl::CreateUnowned<vcl::TLabel>();
+  rtl::ComponentPtr<vcl::TLabel> step = rtl::CreateUnowned<vcl::TLabel>();
 
  private:
   TMonitorClock* previousClock_ = nullptr;

@@ -8,8 +8,8 @@
 #include "framework/SDCOMConnection.h"
 #include "platform/datasnap/apartment.h"
 #include "platform/ole/variant.h"
+#include "platform/rtl/component.h"
 #include "platform/rtl/utf.h"
-#include "platform/vcl/component.h"
 #include "platform/vcl/gauge.h"
 #include "platform/vcl/label.h"
 #include "progress/MonitorClock.h"
@@ -28,7 +28,7 @@ TEST(MonitorOnDemoServer, ShowsTheRunsRowWithTheServersClock) {
   server::CreateDemo(*database.open(), 3, "clave-demo");
 
   datasnap::TCoInitializer apartment;
-  auto connection = vcl::CreateUnowned<framework::SDCOMConnection>();
+  auto connection = rtl::CreateUnowned<framework::SDCOMConnection>();
   connection->SetServerGUID(server::kLocalClassId);
   connection->SetServerName(server::kLocalProgId);
   connection->SetSServerGUID(server::kLocalClassId);
@@ -56,10 +56,10 @@ TEST(MonitorOnDemoServer, ShowsTheRunsRowWithTheServersClock) {
 
   progress_test::RecordingClock clock;
   TMonitorClock* previous = SetMonitorClock(&clock);
-  auto gauge = vcl::CreateUnowned<vcl::TGauge>();
-  auto info = vcl::CreateUnowned<vcl::TLabel>();
-  auto time = vcl::CreateUnowned<vcl::TLabel>();
-  auto item = vcl::CreateUnowned<vcl::TLabel>();
+  auto gauge = rtl::CreateUnowned<vcl::TGauge>();
+  auto info = rtl::CreateUnowned<vcl::TLabel>();
+  auto time = rtl::CreateUnowned<vcl::TLabel>();
+  auto item = rtl::CreateUnowned<vcl::TLabel>();
   const rtl::TDateTime serverNow = connection->Invoke(u"BuscarFechaServidor").AsDateTime();
 
   InicializarEstado(gauge.get(), 3, info.get(), time.get(), item.get(), nullptr, false);

@@ -1,4 +1,4 @@
-#include "platform/vcl/component.h"
+#include "platform/rtl/component.h"
 
 #include <gtest/gtest.h>
 
@@ -18,10 +18,10 @@ using namespace vcl;
 namespace {
 
 // Writes its name into a shared log when it goes.
-class Tracked : public TComponent {
+class Tracked : public rtl::TComponent {
  public:
-  Tracked(TComponent* AOwner, std::vector<std::string>& log, std::string label)
-      : TComponent(AOwner), log_(log), label_(std::move(label)) {}
+  Tracked(rtl::TComponent* AOwner, std::vector<std::string>& log, std::string label)
+      : rtl::TComponent(AOwner), log_(log), label_(std::move(label)) {}
   ~Tracked() override { log_.push_back(label_); }
 
  private:
@@ -34,11 +34,11 @@ class Tracked : public TComponent {
 TEST(Component, OwnerFreesItsComponentsLastCreatedFirst) {
   std::vector<std::string> log;
   {
-    auto owner = CreateUnowned<TComponent>();
-    Create<Tracked>(owner.get(), log, "a");
-    auto* b = Create<Tracked>(owner.get(), log, "b");
-    Create<Tracked>(b, log, "b.child");
-    Create<Tracked>(owner.get(), log, "c");
+    auto owner = rtl::CreateUnowned<rtl::TComponent>();
+    rtl::Create<Tracked>(owner.get(), log, "a");
+    auto* b = rtl::Create<Tracked>(owner.get(), log, "b");
+    rtl::Create<Tracked>(b, log, "b.child");
+    rtl::Create<Tracked>(owner.get(), log, "c");
     EXPECT_EQ(owner->ComponentCount(), 3);
     EXPECT_EQ(b->Owner(), owner.get());
     EXPECT_EQ(b->ComponentIndex(), 1);
@@ -48,42 +48,42 @@ TEST(Component, OwnerFreesItsComponentsLastCreatedFirst) {
 
 TEST(Component, FreeLeavesTheOwnerAndTheOthersInOrder) {
   std::vector<std::string> log;
-  auto owner = CreateUnowned<TComponent>();
-  Create<Tracked>(owner.get(), log, "a");
-  auto* b = Create<Tracked>(owner.get(), log, "b");
-  Create<Tracked>(owner.get(), log, "c");
+  auto owner = rtl::CreateUnowned<rtl::TComponent>();
+  rtl::Create<Tracked>(owner.get(), log, "a");
+  auto* b = rtl::Create<Tracked>(owner.get(), log, "b");
+  rtl::Create<Tracked>(owner.get(), log, "c");
   b->Free();
   EXPECT_EQ(log, (std::vector<std::string>{"b"}));
   ASSERT_EQ(owner->ComponentCount(), 2);
   EXPECT_EQ(owner->Components(1)->ComponentIndex(), 1);
   EXPECT_THROW(owner->Components(2), rtl::EListError);
-  EXPECT_THROW(owner->Free(), EInvalidOperation);  // no owner: its pointer frees it
+  EXPECT_THROW(owner->Free(), rtl::EComponentError);  // no owner: its pointer frees it
 }
 
 TEST(Component, FindComponentIgnoresLetterCaseAndLooksOnlyOneLevelDown) {
-  auto owner = CreateUnowned<TComponent>();
-  auto* child = Create<TComponent>(owner.get());
+  auto owner = rtl::CreateUnowned<rtl::TComponent>();
+  auto* child = rtl::Create<rtl::TComponent>(owner.get());
   child->SetName(u"BitBtnAcepta");
-  Create<TComponent>(child)->SetName(u"Inner");
+  rtl::Create<rtl::TComponent>(child)->SetName(u"Inner");
   EXPECT_EQ(owner->FindComponent(u"bitbtnacepta"), child);
   EXPECT_EQ(owner->FindComponent(u"Inner"), nullptr);
   EXPECT_EQ(owner->FindComponent(u""), nullptr);
 }
 
 TEST(Component, NamesMustBeIdentifiersUniqueUnderTheOwner) {
-  auto owner = CreateUnowned<TComponent>();
-  auto* first = Create<TComponent>(owner.get());
-  auto* second = Create<TComponent>(owner.get());
+  auto owner = rtl::CreateUnowned<rtl::TComponent>();
+  auto* first = rtl::Create<rtl::TComponent>(owner.get());
+  auto* second = rtl::Create<rtl::TComponent>(owner.get());
   first->SetName(u"LblInfo");
   try {
     second->SetName(u"LBLINFO");
     FAIL() << "duplicate accepted";
-  } catch (const EComponentError& e) {
+  } catch (const rtl::EComponentError& e) {
     EXPECT_EQ(e.Message(), u"A component named LBLINFO already exists");
   }
   EXPECT_EQ(second->Name(), u"");
   for (const char16_t* bad : {u"1abc", u"a b", u"Año", u"a-b"}) {
-    EXPECT_THROW(second->SetName(bad), EComponentError) << rtl::ToUtf8(bad);
+    EXPECT_THROW(second->SetName(bad), rtl::EComponentError) << rtl::ToUtf8(bad);
   }
   second->SetName(u"_x1");
   first->SetName(u"");  // an empty name is always allowed
@@ -91,9 +91,9 @@ TEST(Component, NamesMustBeIdentifiersUniqueUnderTheOwner) {
 }
 
 TEST(Component, RemovedComponentCanMoveToAnotherOwner) {
-  auto first = CreateUnowned<TComponent>();
-  auto second = CreateUnowned<TComponent>();
-  auto* moving = Create<TComponent>(first.get());
+  auto first = rtl::CreateUnowned<rtl::TComponent>();
+  auto second = rtl::CreateUnowned<rtl::TComponent>();
+  auto* moving = rtl::Create<rtl::TComponent>(first.get());
   moving->SetName(u"Moving");
   second->InsertComponent(first->RemoveComponent(moving));
   EXPECT_EQ(first->ComponentCount(), 0);
@@ -102,28 +102,30 @@ TEST(Component, RemovedComponentCanMoveToAnotherOwner) {
   EXPECT_EQ(first->RemoveComponent(moving), nullptr);
 }
 
-TEST(Component, CreateNeedsAnOwner) { EXPECT_THROW(Create<TComponent>(nullptr), EInvalidOperation); }
+TEST(Component, CreateNeedsAnOwner) {
+  EXPECT_THROW(rtl::Create<rtl::TComponent>(nullptr), rtl::EComponentError);
+}
 
 namespace {
 
 class FailingModule : public TDataModule {
  public:
-  FailingModule(TComponent* AOwner, std::vector<std::string>& log) : TDataModule(AOwner) {
-    Create<Tracked>(this, log, "query");
-    OnCreate = [](TObject*) { throw rtl::EDatabaseError(u"no server"); };
-    OnDestroy = [&log](TObject*) { log.push_back("OnDestroy"); };
+  FailingModule(rtl::TComponent* AOwner, std::vector<std::string>& log) : TDataModule(AOwner) {
+    rtl::Create<Tracked>(this, log, "query");
+    OnCreate = [](rtl::TObject*) { throw rtl::EDatabaseError(u"no server"); };
+    OnDestroy = [&log](rtl::TObject*) { log.push_back("OnDestroy"); };
   }
 };
 
 class LoggingModule : public TDataModule {
  public:
-  LoggingModule(TComponent* AOwner, std::vector<std::string>& log) : TDataModule(AOwner), log_(log) {
-    Create<Tracked>(this, log, "query");
-    OnCreate = [this](TObject* sender) {
+  LoggingModule(rtl::TComponent* AOwner, std::vector<std::string>& log) : TDataModule(AOwner), log_(log) {
+    rtl::Create<Tracked>(this, log, "query");
+    OnCreate = [this](rtl::TObject* sender) {
       // By then the module already sits in its owner's list.
       log_.push_back(sender == this && ComponentIndex() == 0 ? "OnCreate in owner" : "OnCreate");
     };
-    OnDestroy = [this](TObject*) {
+    OnDestroy = [this](rtl::TObject*) {
       log_.push_back("OnDestroy with " + std::to_string(ComponentCount()) + " components");
       throw rtl::Exception(u"close failed");
     };
@@ -138,8 +140,8 @@ class LoggingModule : public TDataModule {
 
 TEST(Component, ErrorOfOnCreateReachesTheCreatorAndLeavesNothingBehind) {
   std::vector<std::string> log;
-  auto owner = CreateUnowned<TComponent>();
-  EXPECT_THROW(Create<FailingModule>(owner.get(), log), rtl::EDatabaseError);
+  auto owner = rtl::CreateUnowned<rtl::TComponent>();
+  EXPECT_THROW(rtl::Create<FailingModule>(owner.get(), log), rtl::EDatabaseError);
   EXPECT_EQ(owner->ComponentCount(), 0);
   EXPECT_EQ(log, (std::vector<std::string>{"OnDestroy", "query"}));
 }
@@ -147,8 +149,8 @@ TEST(Component, ErrorOfOnCreateReachesTheCreatorAndLeavesNothingBehind) {
 TEST(Component, OnDestroyRunsWhileTheOwnedComponentsStillExist) {
   vcl_test::RecordingPresenter presenter;
   std::vector<std::string> log;
-  auto owner = CreateUnowned<TComponent>();
-  Create<LoggingModule>(owner.get(), log)->Free();
+  auto owner = rtl::CreateUnowned<rtl::TComponent>();
+  rtl::Create<LoggingModule>(owner.get(), log)->Free();
   EXPECT_EQ(log, (std::vector<std::string>{"OnCreate in owner", "OnDestroy with 1 components", "query",
                                            "destructor"}));
   // An error while closing goes to the error display; freeing goes on.

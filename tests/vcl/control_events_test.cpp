@@ -23,19 +23,19 @@ class EventsTest : public ::testing::Test {
  protected:
   template <class T>
   T* Add(const char16_t* name, TWinControl* parent = nullptr) {
-    T* control = Create<T>(form.get());
+    T* control = rtl::Create<T>(form.get());
     control->SetName(name);
     control->SetParent(parent != nullptr ? parent : form.get());
     return control;
   }
   // Handler that logs "<name>.<event>".
   TNotifyEvent Log(const std::string& what) {
-    return [this, what](TObject* sender) {
-      log.push_back(rtl::ToUtf8(dynamic_cast<TComponent*>(sender)->Name()) + "." + what);
+    return [this, what](rtl::TObject* sender) {
+      log.push_back(rtl::ToUtf8(dynamic_cast<rtl::TComponent*>(sender)->Name()) + "." + what);
     };
   }
 
-  ComponentPtr<TForm> form = CreateUnowned<TForm>();
+  rtl::ComponentPtr<TForm> form = rtl::CreateUnowned<TForm>();
   std::vector<std::string> log;
 };
 
@@ -55,7 +55,7 @@ TEST_F(EventsTest, CheckBoxClickFiresAlsoWhenCheckedIsSetByProgram) {
 TEST_F(EventsTest, CheckBoxClickHandlerMaySwitchItselfOffAgain) {
   auto* check = Add<TCheckBox>(u"Chk");
   int clicks = 0;
-  check->OnClick = [&](TObject*) {
+  check->OnClick = [&](rtl::TObject*) {
     ++clicks;
     if (check->Checked()) check->SetChecked(false);  // a refused option, as the module does
   };
@@ -150,7 +150,7 @@ TEST_F(EventsTest, EditChangesOnEveryChangeOfItsText) {
 TEST_F(EventsTest, KeyPressHandlerSwallowsOrChangesKeys) {
   auto* edit = Add<TEdit>(u"edt");
   // Digits, '/' and backspace pass; everything else is swallowed.
-  edit->OnKeyPress = [](TObject*, rtl::Char& key) {
+  edit->OnKeyPress = [](rtl::TObject*, rtl::Char& key) {
     const bool allowed = (key >= u'0' && key <= u'9') || key == u'/' || key == u'\b';
     if (!allowed) key = 0;
   };
@@ -160,7 +160,9 @@ TEST_F(EventsTest, KeyPressHandlerSwallowsOrChangesKeys) {
   edit->PressKey(u'\b');
   EXPECT_EQ(edit->Text(), u"15/");
 
-  edit->OnKeyPress = [](TObject*, rtl::Char& key) { key = static_cast<rtl::Char>(key - 32); };  // upper case
+  edit->OnKeyPress = [](rtl::TObject*, rtl::Char& key) {
+    key = static_cast<rtl::Char>(key - 32);
+  };  // upper case
   edit->PressKey(u'a');
   EXPECT_EQ(edit->Text(), u"15/A");
 }
@@ -200,7 +202,7 @@ TEST_F(EventsTest, FocusMovesWithExitBeforeEnter) {
 TEST_F(EventsTest, ExitHandlerThatTakesTheFocusBackKeepsIt) {
   auto* date = Add<TEdit>(u"edtFecInic");
   auto* other = Add<TEdit>(u"Other");
-  date->OnExit = [date](TObject*) { date->SetFocus(); };  // "Formato de Fecha Invalido!!!"
+  date->OnExit = [date](rtl::TObject*) { date->SetFocus(); };  // "Formato de Fecha Invalido!!!"
   date->SetFocus();
   other->SetFocus();
   EXPECT_TRUE(date->Focused());
@@ -254,7 +256,7 @@ TEST_F(EventsTest, EnterPressesTheDefaultButtonAndEscTheCancelButton) {
   cancel->SetCancel(true);
   ok->OnClick = Log("click");
   cancel->OnClick = Log("click");
-  edit->OnKeyPress = [this](TObject*, rtl::Char& key) { log.push_back("key " + std::to_string(key)); };
+  edit->OnKeyPress = [this](rtl::TObject*, rtl::Char& key) { log.push_back("key " + std::to_string(key)); };
   edit->SetFocus();
   edit->PressKey(u'\r');
   edit->PressKey(u'\x1B');
@@ -269,7 +271,7 @@ TEST_F(EventsTest, EnterPressesTheDefaultButtonAndEscTheCancelButton) {
 TEST_F(EventsTest, HandlerMayReplaceItsOwnEventWhileItRuns) {
   auto* button = Add<TButton>(u"Btn");
   int calls = 0;
-  button->OnClick = [&](TObject*) {
+  button->OnClick = [&](rtl::TObject*) {
     std::string keepAlive(100, 'x');  // state of the running handler
     button->OnClick = nullptr;
     calls += static_cast<int>(keepAlive.size());
@@ -322,8 +324,8 @@ TEST_F(EventsTest, RadioGroupClickFiresOnEveryChangeOfTheChoice) {
 }
 
 TEST_F(EventsTest, EmbeddedWindowTakesTheFocusOfItsNewTopLevel) {
-  auto inner = CreateUnowned<TForm>();
-  auto* edit = Create<TEdit>(inner.get());
+  auto inner = rtl::CreateUnowned<TForm>();
+  auto* edit = rtl::Create<TEdit>(inner.get());
   edit->SetParent(inner.get());
   edit->SetFocus();
   auto* slot = Add<TPanel>(u"Slot");

@@ -93,7 +93,7 @@ TEST(HandleException, AbortIsSilentAndOtherErrorsReachTheDisplay) {
 TEST(HandleException, OnExceptionTakesThePlaceOfTheDisplay) {
   vcl_test::RecordingPresenter presenter;
   std::string seen;
-  Application()->OnException = [&](TObject*, const std::exception& e) { seen = e.what(); };
+  Application()->OnException = [&](rtl::TObject*, const std::exception& e) { seen = e.what(); };
   Application()->HandleException(rtl::EDatabaseError(u"sin conexión"));
   Application()->OnException = nullptr;
   EXPECT_EQ(seen, "sin conexión");

@@ -9,7 +9,7 @@
 using namespace vcl;
 
 TEST(Gauge, ProgressStaysWithinItsRange) {
-  auto gauge = CreateUnowned<TGauge>();
+  auto gauge = rtl::CreateUnowned<TGauge>();
   gauge->SetMaxValue(250);
   gauge->SetProgress(300);
   EXPECT_EQ(gauge->Progress(), 250);
@@ -26,7 +26,7 @@ TEST(Gauge, ProgressStaysWithinItsRange) {
 }
 
 TEST(Gauge, PercentDoneIsTruncatedAndZeroForAnEmptyRange) {
-  auto gauge = CreateUnowned<TGauge>();
+  auto gauge = rtl::CreateUnowned<TGauge>();
   struct Case {
     int min, max, progress, percent;
   };
@@ -41,7 +41,7 @@ TEST(Gauge, PercentDoneIsTruncatedAndZeroForAnEmptyRange) {
 }
 
 TEST(Gauge, RangeThatWouldCrossIsRefused) {
-  auto gauge = CreateUnowned<TGauge>();
+  auto gauge = rtl::CreateUnowned<TGauge>();
   gauge->SetMaxValue(50);
   try {
     gauge->SetMinValue(51);
@@ -58,8 +58,8 @@ TEST(Gauge, RangeThatWouldCrossIsRefused) {
 
 TEST(Gauge, VisibleChangesRepaintAtOnce) {
   vcl_test::RecordingPresenter presenter;
-  auto form = CreateUnowned<TForm>();
-  auto* gauge = Create<TGauge>(form.get());
+  auto form = rtl::CreateUnowned<TForm>();
+  auto* gauge = rtl::Create<TGauge>(form.get());
   gauge->SetParent(form.get());
   gauge->SetMaxValue(1000);
   const HWND handle = gauge->Handle();

@@ -11,9 +11,9 @@
 using namespace vcl;
 
 TEST(Handles, AreNonZeroDistinctAndMadeOnFirstUse) {
-  auto form = CreateUnowned<TForm>();
-  auto* label = Create<TLabel>(form.get());
-  auto* button = Create<TButton>(form.get());
+  auto form = rtl::CreateUnowned<TForm>();
+  auto* label = rtl::Create<TLabel>(form.get());
+  auto* button = rtl::Create<TButton>(form.get());
   EXPECT_FALSE(form->HandleAllocated());
   const HWND formHandle = form->Handle();
   EXPECT_TRUE(form->HandleAllocated());
@@ -27,14 +27,14 @@ TEST(Handles, AreNonZeroDistinctAndMadeOnFirstUse) {
 }
 
 TEST(Handles, OfAFreedControlFindNothingAndAreNotReused) {
-  auto form = CreateUnowned<TForm>();
-  auto* button = Create<TButton>(form.get());
+  auto form = rtl::CreateUnowned<TForm>();
+  auto* button = rtl::Create<TButton>(form.get());
   const HWND buttonHandle = button->Handle();
   const HWND formHandle = form->Handle();
   button->Free();
   EXPECT_EQ(FindControl(buttonHandle), nullptr);
   std::set<HWND> later;
-  for (int i = 0; i < 50; ++i) later.insert(Create<TButton>(form.get())->Handle());
+  for (int i = 0; i < 50; ++i) later.insert(rtl::Create<TButton>(form.get())->Handle());
   EXPECT_FALSE(later.contains(buttonHandle));
   form.reset();
   EXPECT_EQ(FindControl(formHandle), nullptr);

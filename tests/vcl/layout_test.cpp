@@ -20,7 +20,7 @@ Bounds Of(const TControl& c) { return {c.Left(), c.Top(), c.Width(), c.Height()}
 }  // namespace
 
 TEST(Layout, FormClientAreaIsTheFormLessItsBorder) {
-  auto form = CreateUnowned<TForm>();
+  auto form = rtl::CreateUnowned<TForm>();
   form->SetClientWidth(648);
   form->SetClientHeight(517);
   EXPECT_EQ(form->ClientWidth(), 648);
@@ -33,7 +33,7 @@ TEST(Layout, FormClientAreaIsTheFormLessItsBorder) {
 }
 
 TEST(Layout, AnchorsKeepTheDistancesToTheAnchoredEdges) {
-  auto panel = CreateUnowned<TPanel>();
+  auto panel = rtl::CreateUnowned<TPanel>();
   panel->SetBounds(0, 0, 400, 300);
   struct Case {
     TAnchors anchors;
@@ -49,7 +49,7 @@ TEST(Layout, AnchorsKeepTheDistancesToTheAnchoredEdges) {
   };
   for (const Case& c : cases) {
     panel->SetBounds(0, 0, 400, 300);
-    auto* child = Create<TButton>(panel.get());
+    auto* child = rtl::Create<TButton>(panel.get());
     child->SetParent(panel.get());
     child->SetBounds(10, 20, 100, 50);
     child->SetAnchors(c.anchors);
@@ -60,10 +60,10 @@ TEST(Layout, AnchorsKeepTheDistancesToTheAnchoredEdges) {
 }
 
 TEST(Layout, AlignedControlsShareTheClientAreaInOrder) {
-  auto panel = CreateUnowned<TPanel>();
+  auto panel = rtl::CreateUnowned<TPanel>();
   panel->SetBounds(0, 0, 400, 300);
   auto add = [&](TAlign align, int size) {
-    auto* child = Create<TPanel>(panel.get());
+    auto* child = rtl::Create<TPanel>(panel.get());
     child->SetBounds(0, 0, size, size);
     child->SetParent(panel.get());
     child->SetAlign(align);
@@ -89,12 +89,12 @@ TEST(Layout, AlignedControlsShareTheClientAreaInOrder) {
 TEST(Layout, ResizeFiresOnlyOnceCreatedAndOnlyForAChangeOfSize) {
   int resizes = 0;
   struct Sized : TForm {
-    Sized(TComponent* owner, int& count) : TForm(owner) {
-      OnResize = [&count](TObject*) { ++count; };
+    Sized(rtl::TComponent* owner, int& count) : TForm(owner) {
+      OnResize = [&count](rtl::TObject*) { ++count; };
       SetClientWidth(648);  // during construction: no event yet
     }
   };
-  auto form = CreateUnowned<Sized>(resizes);
+  auto form = rtl::CreateUnowned<Sized>(resizes);
   EXPECT_EQ(resizes, 0);
   form->SetLeft(30);
   EXPECT_EQ(resizes, 0);
@@ -105,19 +105,19 @@ TEST(Layout, ResizeFiresOnlyOnceCreatedAndOnlyForAChangeOfSize) {
 }
 
 TEST(Layout, TabSheetsFillThePageControlInsideItsTabs) {
-  auto form = CreateUnowned<TForm>();
-  auto* pages = Create<TPageControl>(form.get());
+  auto form = rtl::CreateUnowned<TForm>();
+  auto* pages = rtl::Create<TPageControl>(form.get());
   pages->SetParent(form.get());
   pages->SetBounds(16, 92, 609, 245);
-  auto* sheet = Create<TTabSheet>(form.get());
+  auto* sheet = rtl::Create<TTabSheet>(form.get());
   sheet->SetPageControl(pages);
-  auto* button = Create<TButton>(form.get());
+  auto* button = rtl::Create<TButton>(form.get());
   button->SetParent(sheet);
   button->SetBounds(246, 147, 94, 29);
   EXPECT_EQ(sheet->Width(), 601);
   EXPECT_EQ(sheet->Height(), 217);
   // The process form centres its refresh button in the tab from its resize handler.
-  form->OnResize = [&](TObject*) { button->SetLeft((sheet->Width() - button->Width()) / 2); };
+  form->OnResize = [&](rtl::TObject*) { button->SetLeft((sheet->Width() - button->Width()) / 2); };
   form->SetWidth(form->Width() + 1);
   EXPECT_EQ(button->Left(), 253);
   pages->SetAnchors({akLeft, akTop, akRight});

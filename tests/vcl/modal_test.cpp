@@ -19,7 +19,7 @@ class ModalTest : public ::testing::Test {
   ModalTest() {
     Application()->CreateForm(dialog);
     dialog->SetCaption(u"Captura");
-    accept = Create<TBitBtn>(dialog);
+    accept = rtl::Create<TBitBtn>(dialog);
     accept->SetParent(dialog);
     accept->SetKind(bkOK);
     accept->SetCaption(u"Aceptar");
@@ -54,7 +54,7 @@ TEST_F(ModalTest, PresenterAnswersBySettingTheModalResult) {
 TEST_F(ModalTest, ButtonClickedLaterFromTheLoopEndsIt) {
   handle = dialog->Handle();
   int clicks = 0;
-  accept->OnClick = [&](TObject*) { ++clicks; };
+  accept->OnClick = [&](rtl::TObject*) { ++clicks; };
   // The host clicks "Aceptar" from its own thread through the UI queue, a while later.
   std::thread host;
   presenter.onModalShown = [&](TForm&) {
@@ -78,7 +78,7 @@ TEST_F(ModalTest, CloseEndsTheLoopWithCancel) {
 TEST_F(ModalTest, OnCloseCanKeepTheFormOpen) {
   handle = dialog->Handle();
   int attempts = 0;
-  dialog->OnClose = [&](TObject*, TCloseAction& action) {
+  dialog->OnClose = [&](rtl::TObject*, TCloseAction& action) {
     if (++attempts > 1) return;
     action = caNone;  // stays open; the host answers again later
     EXPECT_EQ(dialog->ModalResult(), mrOk);
@@ -90,12 +90,12 @@ TEST_F(ModalTest, OnCloseCanKeepTheFormOpen) {
 }
 
 TEST_F(ModalTest, CloseKindButtonClosesInsteadOfClicking) {
-  auto form = CreateUnowned<TForm>();
-  auto* close = Create<TBitBtn>(form.get());
+  auto form = rtl::CreateUnowned<TForm>();
+  auto* close = rtl::Create<TBitBtn>(form.get());
   close->SetParent(form.get());
   close->SetKind(bkClose);
   int clicks = 0;
-  close->OnClick = [&](TObject*) { ++clicks; };
+  close->OnClick = [&](rtl::TObject*) { ++clicks; };
   form->Show();
   close->Click();
   EXPECT_FALSE(form->Visible());
@@ -118,7 +118,7 @@ TEST_F(ModalTest, WithoutPresenterTheFormIsCancelled) {
 
 TEST_F(ModalTest, ReleaseFreesTheFormFromTheLoop) {
   handle = dialog->Handle();
-  dialog->OnClose = [](TObject*, TCloseAction& action) { action = caFree; };
+  dialog->OnClose = [](rtl::TObject*, TCloseAction& action) { action = caFree; };
   dialog->Show();
   dialog->Close();
   EXPECT_NE(FindControl(handle), nullptr);  // still there while the handler runs
@@ -129,8 +129,8 @@ TEST_F(ModalTest, ReleaseFreesTheFormFromTheLoop) {
 TEST_F(ModalTest, ShowAndHideFireTheirEvents) {
   handle = dialog->Handle();
   std::vector<std::string> log;
-  dialog->OnShow = [&](TObject*) { log.push_back("show"); };
-  dialog->OnHide = [&](TObject*) { log.push_back("hide"); };
+  dialog->OnShow = [&](rtl::TObject*) { log.push_back("show"); };
+  dialog->OnHide = [&](rtl::TObject*) { log.push_back("hide"); };
   dialog->Show();
   dialog->Close();
   EXPECT_EQ(log, (std::vector<std::string>{"show", "hide"}));

@@ -14,16 +14,16 @@ class PageControlTest : public ::testing::Test {
   PageControlTest() {
     pages->SetParent(form.get());
     for (const char16_t* name : {u"TbsRegistros", u"TbsProgreso", u"TbsOtra"}) {
-      auto* sheet = Create<TTabSheet>(form.get());
+      auto* sheet = rtl::Create<TTabSheet>(form.get());
       sheet->SetName(name);
       sheet->SetPageControl(pages);
     }
-    pages->OnChange = [this](TObject*) { ++changes; };
+    pages->OnChange = [this](rtl::TObject*) { ++changes; };
   }
   TTabSheet* Sheet(int i) { return pages->Pages(i); }
 
-  ComponentPtr<TForm> form = CreateUnowned<TForm>();
-  TPageControl* pages = Create<TPageControl>(form.get());
+  rtl::ComponentPtr<TForm> form = rtl::CreateUnowned<TForm>();
+  TPageControl* pages = rtl::Create<TPageControl>(form.get());
   int changes = 0;
 };
 
@@ -46,7 +46,7 @@ TEST_F(PageControlTest, UserChoiceFiresChangeUnlessRefused) {
   EXPECT_EQ(changes, 1);
   Sheet(2)->UserClick();  // already active
   EXPECT_EQ(changes, 1);
-  pages->OnChanging = [](TObject*, bool& allow) { allow = false; };
+  pages->OnChanging = [](rtl::TObject*, bool& allow) { allow = false; };
   pages->SelectPage(Sheet(0));
   EXPECT_EQ(pages->ActivePage(), Sheet(2));
   EXPECT_EQ(changes, 1);
@@ -85,7 +85,7 @@ TEST_F(PageControlTest, HiddenTabKeepsItsPageUsableByProgram) {
 }
 
 TEST_F(PageControlTest, FocusOnAPageThatGoesAwayIsDropped) {
-  auto* edit = Create<TEdit>(form.get());
+  auto* edit = rtl::Create<TEdit>(form.get());
   edit->SetParent(Sheet(0));
   edit->SetFocus();
   pages->SetActivePage(Sheet(1));

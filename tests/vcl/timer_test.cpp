@@ -24,9 +24,9 @@ void RunUntil(const int& count, int n) {
 }  // namespace
 
 TEST(Timer, TicksOnlyWhileTheLoopRuns) {
-  auto timer = CreateUnowned<TTimer>();
+  auto timer = rtl::CreateUnowned<TTimer>();
   int ticks = 0;
-  timer->OnTimer = [&](TObject* sender) {
+  timer->OnTimer = [&](rtl::TObject* sender) {
     EXPECT_EQ(sender, timer.get());
     ++ticks;
   };
@@ -40,9 +40,9 @@ TEST(Timer, TicksOnlyWhileTheLoopRuns) {
 }
 
 TEST(Timer, DisabledOrZeroIntervalFiresNothing) {
-  auto timer = CreateUnowned<TTimer>();
+  auto timer = rtl::CreateUnowned<TTimer>();
   int ticks = 0;
-  timer->OnTimer = [&](TObject*) { ++ticks; };
+  timer->OnTimer = [&](rtl::TObject*) { ++ticks; };
   timer->SetInterval(10);
   timer->SetEnabled(false);
   EXPECT_FALSE(Application()->WaitForWork(40ms));
@@ -53,9 +53,9 @@ TEST(Timer, DisabledOrZeroIntervalFiresNothing) {
 }
 
 TEST(Timer, ReEnablingRestartsTheCountdown) {
-  auto timer = CreateUnowned<TTimer>();
+  auto timer = rtl::CreateUnowned<TTimer>();
   int ticks = 0;
-  timer->OnTimer = [&](TObject*) { ++ticks; };
+  timer->OnTimer = [&](rtl::TObject*) { ++ticks; };
   timer->SetInterval(80);
   const auto start = Clock::now();
   std::this_thread::sleep_for(60ms);
@@ -68,9 +68,9 @@ TEST(Timer, ReEnablingRestartsTheCountdown) {
 
 TEST(Timer, TickErrorIsShownAndTheTimerKeepsRunning) {
   vcl_test::RecordingPresenter presenter;
-  auto timer = CreateUnowned<TTimer>();
+  auto timer = rtl::CreateUnowned<TTimer>();
   int ticks = 0;
-  timer->OnTimer = [&](TObject*) {
+  timer->OnTimer = [&](rtl::TObject*) {
     ++ticks;
     throw rtl::EDatabaseError(u"provider failed");
   };
@@ -83,10 +83,10 @@ TEST(Timer, TickErrorIsShownAndTheTimerKeepsRunning) {
 }
 
 TEST(Timer, HandlerMayFreeItsOwnTimer) {
-  auto owner = CreateUnowned<TComponent>();
-  auto* timer = Create<TTimer>(owner.get());
+  auto owner = rtl::CreateUnowned<rtl::TComponent>();
+  auto* timer = rtl::Create<TTimer>(owner.get());
   int ticks = 0;
-  timer->OnTimer = [&](TObject*) {
+  timer->OnTimer = [&](rtl::TObject*) {
     ++ticks;
     timer->Free();
   };
@@ -98,9 +98,9 @@ TEST(Timer, HandlerMayFreeItsOwnTimer) {
 }
 
 TEST(Timer, SlowHandlerDoesNotKeepProcessMessagesFromReturning) {
-  auto timer = CreateUnowned<TTimer>();
+  auto timer = rtl::CreateUnowned<TTimer>();
   int ticks = 0;
-  timer->OnTimer = [&](TObject*) {
+  timer->OnTimer = [&](rtl::TObject*) {
     ++ticks;
     std::this_thread::sleep_for(15ms);  // longer than the interval
   };
@@ -111,11 +111,11 @@ TEST(Timer, SlowHandlerDoesNotKeepProcessMessagesFromReturning) {
 }
 
 TEST(Timer, NestedLoopInsideATickDoesNotRunTheSameTickAgain) {
-  auto timer = CreateUnowned<TTimer>();
+  auto timer = rtl::CreateUnowned<TTimer>();
   int depth = 0;
   int deepest = 0;
   int ticks = 0;
-  timer->OnTimer = [&](TObject*) {
+  timer->OnTimer = [&](rtl::TObject*) {
     ++ticks;
     ++depth;
     deepest = std::max(deepest, depth);

@@ -79,9 +79,9 @@ TEST_F(WaitTest, WakeBeforeTheWaitIsNotLost) {
 }
 
 TEST_F(WaitTest, DueTimerEndsTheWaitAndRunsItsTick) {
-  auto timer = CreateUnowned<TTimer>();
+  auto timer = rtl::CreateUnowned<TTimer>();
   int ticks = 0;
-  timer->OnTimer = [&](TObject*) { ++ticks; };
+  timer->OnTimer = [&](rtl::TObject*) { ++ticks; };
   timer->SetInterval(300);
   const auto cpuBefore = ThreadCpuTime();
   const auto start = Clock::now();
@@ -100,7 +100,7 @@ TEST_F(WaitTest, DeadlineWithNothingToDoReturnsFalse) {
 
 TEST_F(WaitTest, IdleRunsAfterWhatWokeTheWait) {
   std::vector<std::string> order;
-  Application()->OnIdle = [&](TObject*) { order.push_back("idle"); };
+  Application()->OnIdle = [&](rtl::TObject*) { order.push_back("idle"); };
   Application()->Post([&] { order.push_back("work"); });
   EXPECT_TRUE(Application()->WaitForWork(30s));
   EXPECT_FALSE(Application()->WaitForWork(10ms));  // a timeout is no wake-up: no idle

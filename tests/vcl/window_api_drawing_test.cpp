@@ -23,22 +23,22 @@ using Rows = std::vector<std::vector<std::string>>;
 
 class GridForm : public TForm {
  public:
-  explicit GridForm(TComponent* AOwner) : TForm(AOwner) {
+  explicit GridForm(rtl::TComponent* AOwner) : TForm(AOwner) {
     SetName(u"FrmGrid");
-    grid = Create<TDBGrid>(this);
+    grid = rtl::Create<TDBGrid>(this);
     grid->SetName(u"DBGFrm");
     grid->SetParent(this);
     source.SetDataSet(employees.get());
     grid->SetDataSource(&source);
-    pages = Create<TPageControl>(this);
+    pages = rtl::Create<TPageControl>(this);
     pages->SetName(u"PgeProceso");
     pages->SetParent(this);
     for (const char16_t* name : {u"TbsRegistros", u"TbsProgreso"}) {
-      auto* sheet = Create<TTabSheet>(this);
+      auto* sheet = rtl::Create<TTabSheet>(this);
       sheet->SetName(name);
       sheet->SetPageControl(pages);
     }
-    label = Create<TLabel>(this);
+    label = rtl::Create<TLabel>(this);
     label->SetName(u"Label1");
     label->SetParent(this);
   }

@@ -41,7 +41,7 @@ class TZsFecha : public TBitBtn {
 // gauge and a refresh button.
 class TFrmSmall : public TForm {
  public:
-  explicit TFrmSmall(TComponent* AOwner) : TForm(AOwner) {
+  explicit TFrmSmall(rtl::TComponent* AOwner) : TForm(AOwner) {
     SetName(u"FrmSmall");
     SetClientWidth(648);
     SetClientHeight(517);
@@ -50,7 +50,7 @@ class TFrmSmall : public TForm {
     ChkEvalDes->SetCaption(u"Evaluacion de Desempeño");
     CmbSemestre = Add<TComboBox>(u"CmbSemestre", this, 152, 32, 145, 21);
     PgeProceso = Add<TPageControl>(u"PgeProceso", this, 16, 92, 609, 245);
-    TbsProgreso = Create<TTabSheet>(this);
+    TbsProgreso = rtl::Create<TTabSheet>(this);
     TbsProgreso->SetName(u"TbsProgreso");
     TbsProgreso->SetPageControl(PgeProceso);
     Panel = Add<TPanel>(u"GroupBox1", TbsProgreso, 16, 40, 569, 105);
@@ -62,21 +62,21 @@ class TFrmSmall : public TForm {
     ZsFecInic = Add<TZsFecha>(u"ZsFecInic", this, 106, 29, 28, 28);
 
     GgePorProc->SetMaxValue(250);
-    BitBtnActualizar->OnClick = [this](TObject*) {
+    BitBtnActualizar->OnClick = [this](rtl::TObject*) {
       GgePorProc->SetProgress(GgePorProc->Progress() + 125);
       GgePorProc->SetForeColor(RGB(255, 255, 0));
       LblItemActual->SetCaption(u"125 de 250");
     };
-    edtFecInic->OnChange = [this](TObject*) { changes.push_back(edtFecInic->Text()); };
-    edtFecInic->OnKeyPress = [](TObject*, rtl::Char& key) {
+    edtFecInic->OnChange = [this](rtl::TObject*) { changes.push_back(edtFecInic->Text()); };
+    edtFecInic->OnKeyPress = [](rtl::TObject*, rtl::Char& key) {
       if (!((key >= u'0' && key <= u'9') || key == u'/' || key == u'\b')) key = 0;
     };
-    edtFecInic->OnExit = [this](TObject*) { ++exits; };
+    edtFecInic->OnExit = [this](rtl::TObject*) { ++exits; };
   }
 
   template <class T>
   T* Add(const char16_t* name, TWinControl* parent, int left, int top, int width, int height) {
-    T* control = Create<T>(this);
+    T* control = rtl::Create<T>(this);
     control->SetName(name);
     control->SetParent(parent);
     control->SetBounds(left, top, width, height);
@@ -244,7 +244,7 @@ TEST_F(WindowApiTest, KeysGoThroughTheKeyFilterAndLeaveFiresExit) {
 TEST_F(WindowApiTest, CheckBoxAndComboAnswerAsTheUserActs) {
   const ZwHwnd check = Find(u"ChkEvalDes");
   int clicks = 0;
-  form->ChkEvalDes->OnClick = [&](TObject*) { ++clicks; };
+  form->ChkEvalDes->OnClick = [&](rtl::TObject*) { ++clicks; };
   int32_t checked = -1;
   EXPECT_EQ(ZwClick(check), ZW_OK);
   EXPECT_EQ(ZwGetChecked(check, &checked), ZW_OK);
@@ -256,7 +256,7 @@ TEST_F(WindowApiTest, CheckBoxAndComboAnswerAsTheUserActs) {
   for (const char16_t* item : {u"1 Periodo", u"2 Periodo", u"3 Periodo"})
     form->CmbSemestre->Items().Add(item);
   int choices = 0;
-  form->CmbSemestre->OnChange = [&](TObject*) { ++choices; };
+  form->CmbSemestre->OnChange = [&](rtl::TObject*) { ++choices; };
   int32_t count = 0, index = 7;
   EXPECT_EQ(ZwGetItemCount(combo, &count), ZW_OK);
   EXPECT_EQ(count, 3);
@@ -326,14 +326,16 @@ TEST_F(WindowApiTest, EnumerationGivesKindNameAndBounds) {
 }
 
 TEST_F(WindowApiTest, NoExceptionCrossesTheBoundary) {
-  form->BitBtnActualizar->OnClick = [](TObject*) { throw rtl::EOleException(u"El servidor no responde"); };
+  form->BitBtnActualizar->OnClick = [](rtl::TObject*) {
+    throw rtl::EOleException(u"El servidor no responde");
+  };
   EXPECT_EQ(ZwClick(Find(u"BitBtnActualizar")), ZW_E_HANDLER);
   ASSERT_EQ(host.errors.size(), 1u);
   EXPECT_EQ(host.errors[0], u"El servidor no responde");
   EXPECT_EQ(host.errorClasses[0], "EOleException");
 
   // A validation that shows its message and aborts silently.
-  form->BitBtnActualizar->OnClick = [](TObject*) {
+  form->BitBtnActualizar->OnClick = [](rtl::TObject*) {
     Application()->MessageBox(u"Debe seleccionar la fecha de proceso.", u"Insignias", MB_OK | MB_ICONERROR);
     rtl::Abort();
   };
@@ -341,7 +343,7 @@ TEST_F(WindowApiTest, NoExceptionCrossesTheBoundary) {
   EXPECT_EQ(host.errors.size(), 1u);
   EXPECT_EQ(host.boxes, (std::vector<std::u16string>{u"Debe seleccionar la fecha de proceso."}));
 
-  form->BitBtnActualizar->OnClick = [](TObject*) { throw 42; };
+  form->BitBtnActualizar->OnClick = [](rtl::TObject*) { throw 42; };
   EXPECT_EQ(ZwClick(Find(u"BitBtnActualizar")), ZW_E_HANDLER);
   EXPECT_EQ(host.errors.size(), 2u);
 }
@@ -354,7 +356,7 @@ TEST_F(WindowApiTest, CommandsReachOnlyControlsThatHaveThem) {
 }
 
 TEST_F(WindowApiTest, HandlerThatFreesItsFormLeavesAStaleHandle) {
-  form->BitBtnActualizar->OnClick = [this](TObject*) { form->Release(); };
+  form->BitBtnActualizar->OnClick = [this](rtl::TObject*) { form->Release(); };
   const ZwHwnd button = Find(u"BitBtnActualizar");
   EXPECT_EQ(ZwClick(button), ZW_OK);
   EXPECT_EQ(ZwProcessMessages(), ZW_OK);
@@ -423,7 +425,7 @@ TEST_F(WindowApiTest, PresenterHearsRepaintsOfKnownControls) {
 TEST_F(WindowApiTest, CPresenterAnswersBoxesAndCancelsModalFormsItCannotAnswer) {
   host.answer = 7;
   EXPECT_EQ(Application()->MessageBox(u"¿Seguro?", u"Insignias", MB_YESNO), 7);
-  auto dialog = CreateUnowned<TForm>();
+  auto dialog = rtl::CreateUnowned<TForm>();
   EXPECT_EQ(dialog->ShowModal(), mrCancel);  // no modal_shown callback
 
   ZwPresenter tooSmall = presenter;
@@ -453,8 +455,8 @@ TEST_F(WindowApiTest, CPresenterAnswersBoxesAndCancelsModalFormsItCannotAnswer) 
 }
 
 TEST_F(WindowApiTest, FormCanBeEmbeddedMovedAndClosed) {
-  auto host = CreateUnowned<TForm>();
-  auto* slot = Create<TPanel>(host.get());
+  auto host = rtl::CreateUnowned<TForm>();
+  auto* slot = rtl::Create<TPanel>(host.get());
   slot->SetParent(host.get());
   EXPECT_EQ(ZwSetParentWindow(formHandle, slot->Handle()), ZW_OK);
   EXPECT_EQ(form->Parent(), slot);
@@ -463,7 +465,7 @@ TEST_F(WindowApiTest, FormCanBeEmbeddedMovedAndClosed) {
   EXPECT_EQ(ZwSetParentWindow(slot->Handle(), Find(u"GroupBox1")), ZW_E_BAD_ARGUMENT);  // a cycle
   EXPECT_EQ(ZwSetParentWindow(formHandle, Find(u"LblItemActual")), ZW_E_NOT_SUPPORTED);
   int resizes = 0;
-  form->OnResize = [&](TObject*) { ++resizes; };
+  form->OnResize = [&](rtl::TObject*) { ++resizes; };
   EXPECT_EQ(ZwSetBounds(formHandle, 0, 0, 800, 600), ZW_OK);
   EXPECT_EQ(resizes, 1);
   EXPECT_EQ(ZwSetParentWindow(formHandle, 0), ZW_OK);
@@ -475,10 +477,10 @@ TEST_F(WindowApiTest, FormCanBeEmbeddedMovedAndClosed) {
 }
 
 TEST_F(WindowApiTest, PageControlPagesAreChosenByIndex) {
-  auto* other = Create<TTabSheet>(form);
+  auto* other = rtl::Create<TTabSheet>(form);
   other->SetPageControl(form->PgeProceso);
   int changes = 0;
-  form->PgeProceso->OnChange = [&](TObject*) { ++changes; };
+  form->PgeProceso->OnChange = [&](rtl::TObject*) { ++changes; };
   const ZwHwnd pages = Find(u"PgeProceso");
   EXPECT_EQ(ZwSetItemIndex(pages, 1), ZW_OK);
   int32_t index = -1;

@@ -1,4 +1,5 @@
 // The window API's report export: lets a host keep the report a preview hands it as a file.
+// It lives with the report, which already sits on the toolkit, so the toolkit never needs it.
 #include "platform/report/pdf_export.h"
 #include "platform/report/report.h"
 #include "platform/report/simple_text_export.h"

@@ -2,7 +2,7 @@
 // The root of the toolkit's class tree: what an event's Sender points to.
 #include "platform/api.h"
 
-namespace vcl {
+namespace rtl {
 
 class PLATFORM_API TObject {
  public:
@@ -15,4 +15,4 @@ class PLATFORM_API TObject {
   virtual const char* ClassName() const noexcept { return "TObject"; }
 };
 
-}  // namespace vcl
+}  // namespace rtl

@@ -1,13 +1,26 @@
-#include "platform/vcl/component.h"
+#include "platform/rtl/component.h"
 
 #include <algorithm>
 #include <string>
 
+#include "platform/rtl/exceptions.h"
+#include "platform/rtl/strings.h"
 #include "platform/rtl/utf.h"
-#include "platform/vcl/exceptions.h"
-#include "platform/vcl/names.h"
 
-namespace vcl {
+namespace rtl {
+
+namespace {
+
+bool IsIdentifierStart(Char c) { return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || c == u'_'; }
+bool IsIdentifierPart(Char c) { return IsIdentifierStart(c) || (c >= u'0' && c <= u'9'); }
+
+// Component names are ASCII identifiers, so SameText compares them completely.
+bool IsValidIdentifier(StringView name) {
+  return !name.empty() && IsIdentifierStart(name.front()) &&
+         std::all_of(name.begin() + 1, name.end(), IsIdentifierPart);
+}
+
+}  // namespace
 
 void ComponentDeleter::operator()(TComponent* component) const noexcept {
   if (component == nullptr) return;
@@ -24,9 +37,9 @@ TComponent::~TComponent() {
   DestroyComponents();
 }
 
-void TComponent::SetName(const rtl::String& name) {
+void TComponent::SetName(const String& name) {
   if (name == name_) return;
-  if (!name.empty() && !names::isValidIdentifier(name)) {
+  if (!name.empty() && !IsValidIdentifier(name)) {
     throw EComponentError(u"'" + name + u"' is not a valid component name");
   }
   if (!name.empty() && owner_ != nullptr) {
@@ -40,7 +53,7 @@ void TComponent::SetName(const rtl::String& name) {
 
 TComponent* TComponent::Components(int index) const {
   if (index < 0 || index >= ComponentCount()) {
-    throw rtl::EListError(u"List index out of bounds (" + rtl::FromUtf8(std::to_string(index)) + u")");
+    throw EListError(u"List index out of bounds (" + FromUtf8(std::to_string(index)) + u")");
   }
   return components_[static_cast<std::size_t>(index)].get();
 }
@@ -54,10 +67,10 @@ int TComponent::ComponentIndex() const {
   return -1;
 }
 
-TComponent* TComponent::FindComponent(rtl::StringView name) const {
+TComponent* TComponent::FindComponent(StringView name) const {
   if (name.empty()) return nullptr;
   for (const auto& component : components_) {
-    if (names::same(component->name_, name)) return component.get();
+    if (SameText(component->name_, name)) return component.get();
   }
   return nullptr;
 }
@@ -86,7 +99,7 @@ ComponentPtr<TComponent> TComponent::RemoveComponent(TComponent* component) {
 
 void TComponent::Free() {
   if (owner_ == nullptr) {
-    throw EInvalidOperation(u"A component without an owner is freed by the pointer that holds it");
+    throw EComponentError(u"A component without an owner is freed by the pointer that holds it");
   }
   ComponentPtr<TComponent> self = owner_->RemoveComponent(this);
   self.reset();
@@ -110,7 +123,7 @@ void TComponent::FinishCreation() {
 }
 
 void RaiseMissingOwner() {
-  throw EInvalidOperation(u"Create needs an owner; CreateUnowned makes a component without one");
+  throw EComponentError(u"Create needs an owner; CreateUnowned makes a component without one");
 }
 
-}  // namespace vcl
+}  // namespace rtl

@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "platform/api.h"
+#include "platform/rtl/object.h"
 #include "platform/rtl/types.h"
-#include "platform/vcl/object.h"
 
-namespace vcl {
+namespace rtl {
 
 class TComponent;
 
@@ -31,10 +31,10 @@ class PLATFORM_API TComponent : public TObject {
 
   TComponent* Owner() const { return owner_; }
 
-  const rtl::String& Name() const { return name_; }
+  const String& Name() const { return name_; }
   // An empty name or an identifier unique under the owner (compared without regard to
   // letter case); EComponentError otherwise, and the name stays as it was.
-  void SetName(const rtl::String& name);
+  void SetName(const String& name);
 
   std::intptr_t Tag() const { return tag_; }
   void SetTag(std::intptr_t tag) { tag_ = tag; }
@@ -45,7 +45,7 @@ class PLATFORM_API TComponent : public TObject {
   // This component's position in its owner's list; -1 without an owner.
   int ComponentIndex() const;
   // The directly owned component with that name (any letter case); nullptr when none.
-  TComponent* FindComponent(rtl::StringView name) const;
+  TComponent* FindComponent(StringView name) const;
 
   // Takes ownership. EComponentError when the component's name is already used here (the
   // component is then freed with the argument).
@@ -55,7 +55,8 @@ class PLATFORM_API TComponent : public TObject {
   ComponentPtr<TComponent> RemoveComponent(TComponent* component);
 
   // Frees this component now through its owner. requires: an owner (an unowned component is
-  // freed by its ComponentPtr) and that none of its own handlers is running.
+  // freed by its ComponentPtr; EComponentError otherwise) and that none of its own handlers is
+  // running.
   void Free();
 
   // True from the start of freeing to the end.
@@ -83,7 +84,7 @@ class PLATFORM_API TComponent : public TObject {
   void FinishCreation();
 
   TComponent* owner_;
-  rtl::String name_;
+  String name_;
   std::intptr_t tag_ = 0;
   std::vector<ComponentPtr<TComponent>> components_;
   bool destroying_ = false;
@@ -104,7 +105,7 @@ ComponentPtr<T> CreateUnowned(Args&&... args) {
   return component;
 }
 
-// EInvalidOperation: Create<T> was given no owner.
+// EComponentError: Create<T> was given no owner.
 [[noreturn]] PLATFORM_API void RaiseMissingOwner();
 
 template <class T, class... Args>
@@ -122,4 +123,4 @@ T* Create(TComponent* AOwner, Args&&... args) {
   return created;
 }
 
-}  // namespace vcl
+}  // namespace rtl

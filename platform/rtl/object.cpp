@@ -1,0 +1,7 @@
+#include "platform/rtl/object.h"
+
+namespace rtl {
+
+TObject::~TObject() = default;
+
+}  // namespace rtl

@@ -1,7 +1,0 @@
-#include "platform/vcl/object.h"
-
-namespace vcl {
-
-TObject::~TObject() = default;
-
-}  // namespace vcl
