@@ -159,9 +159,10 @@ class Run {
     }
   }
 
-  // On the watcher's thread. Before the run starts there is nothing to wait for.
+  // On the watcher's thread. Before the run starts, or once it has ended, there is nothing to
+  // wait for.
   void OnFirstInterrupt() {
-    if (!started_.load()) LeaveAtOnce();
+    if (!started_.load() || ended_.load()) LeaveAtOnce();
     stopper_.Request();
     if (ZwPost([](void* self) { static_cast<Run*>(self)->SayStopping(); }, this) != ZW_OK) {
       std::fputs(kStopping, stderr);
@@ -186,6 +187,7 @@ class Run {
     form_ = &form;
     started_ = true;
     const int32_t status = form.Click(u"BitBtnAcepta");
+    ended_ = true;
     stopper_.RunEnded();
     ZwRemoveTimer(timer);
     form_ = nullptr;
@@ -239,6 +241,7 @@ class Run {
   Clock::time_point last_refresh_{};
   std::vector<fs::path> report_files_;
   std::atomic<bool> started_{false};
+  std::atomic<bool> ended_{false};
   RunStopper stopper_;
 };
 

@@ -75,6 +75,10 @@ ProgramRun::~ProgramRun() {
   std::filesystem::remove_all(folder_, ignored);
 }
 
+void ProgramRun::Signal(int signal) const {
+  if (!status_ && pid_ > 0) kill(pid_, signal);
+}
+
 int ProgramRun::Wait(std::chrono::seconds limit) {
   if (status_) return *status_;
   const auto deadline = std::chrono::steady_clock::now() + limit;

@@ -25,6 +25,8 @@ class ProgramRun {
   // Waits until stdout holds a match of pattern; its first group, empty on timeout or end.
   std::optional<std::string> WaitForOutput(const std::string& pattern, std::chrono::seconds limit);
   std::string Output() const;
+  // Sends the signal, as a user's kill would.
+  void Signal(int signal) const;
   std::string Errors() const;
 
  private:

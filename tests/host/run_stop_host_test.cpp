@@ -1,11 +1,13 @@
 // Ctrl+C in the terminal during `insignias run`, typed into a real terminal (tmux): once, the
 // run stops after the employees it is writing and the program ends with its own status after
-// the closing message; twice, it leaves at once and what the database holds is whole. The run
+// the closing message; twice, it leaves at once and what the database holds is whole. And
+// SIGTERM of a run through insignias-server, as a service manager sends it. The run
 // is held at the server's gate (in process: LOCAL) while the keys are typed.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
@@ -187,6 +189,32 @@ TEST_F(HostStop, TwoCtrlCLeaveAtOnceAndLeaveOnlyWholeEmployees) {
   auto check = db->prepare("PRAGMA integrity_check");
   ASSERT_EQ(check->step(), dac::StepResult::Row);
   EXPECT_EQ(check->value(0).as_text(), "ok");
+}
+
+// `kill -TERM` of a DCOM run: the server stops the run after its current employees and the
+// program waits for the closing message, as for Ctrl+C; the server goes on serving.
+TEST_F(HostStop, SigtermOfADcomRunStopsItOnTheServerAndWaitsForItsEnd) {
+  host_test::ProgramRun server(INSIGNIAS_SERVER_PATH, {"--listen", "127.0.0.1:0", "--database", database_.string()});
+  const auto port = server.WaitForOutput(R"(listening on 127\.0\.0\.1:(\d+))", kBound);
+  ASSERT_TRUE(port) << server.Errors();
+  host_test::ProgramRun run(INSIGNIAS_PATH,
+                            {"run", "--protocol", "DCOM", "--server", "127.0.0.1:" + *port, "--user", "demo",
+                             "--company", "1", "--date", Today(), "--output", (folder_ / "informes").string()},
+                            {{"INSIGNIAS_PASSWORD", kPassword}});
+  gate_.Let(kThird);
+  ASSERT_TRUE(HeldAtAThird()) << run.Output() << run.Errors();
+  run.Signal(SIGTERM);
+  ASSERT_TRUE(run.WaitForOutput("(Deteniendo la liquidación después del empleado en curso)", kBound))
+      << run.Output() << run.Errors();
+  ASSERT_TRUE(StopTaken()) << run.Output() << run.Errors();
+  gate_.Open();
+  EXPECT_EQ(run.Wait(), 3) << run.Output() << run.Errors();
+  EXPECT_NE(run.Output().find("Registros procesados: " + std::to_string(kThird) + " de " +
+                              std::to_string(kEmployees) + "\nProceso Terminado con Errores. Ver Detalle."),
+            std::string::npos)
+      << run.Output();
+  EXPECT_EQ(Scalar("SELECT COUNT(*) FROM BP_HILIQ WHERE EST_EJEC = 'D' AND NUM_PROC = " + std::to_string(kThird)), 1);
+  EXPECT_TRUE(server.WaitForOutput("(listening)", kBound)) << "the server ended with the run";
 }
 
 }  // namespace
