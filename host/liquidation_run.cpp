@@ -6,8 +6,9 @@
 #include <chrono>
 #include <cstdio>
 #include <ctime>
-#include <filesystem>
 #include <cstdlib>
+#include <filesystem>
+#include <optional>
 #include <stdexcept>
 #include <string_view>
 
@@ -18,6 +19,7 @@
 #include "host/module_library.h"
 #include "host/program_paths.h"
 #include "host/progress_view.h"
+#include "host/run_follower.h"
 #include "host/run_history_rows.h"
 #include "host/run_stop.h"
 #include "host/run_stop_signals.h"
@@ -33,9 +35,6 @@ namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
 constexpr char kClosingCaption[] = "Liquidación Insignias";
-// The monitor polls by itself every 10 s after a refresh; pressing "Actualizar" more often
-// keeps a short run's display moving.
-constexpr auto kRefreshEvery = std::chrono::seconds(1);
 constexpr uint32_t kDrawEveryMs = 250;
 constexpr char kStopping[] =
     "Deteniendo la liquidación después del empleado en curso... Ctrl+C otra vez para salir sin esperar";
@@ -70,6 +69,8 @@ class Run {
 
     const ZwHwnd window = module.Load(SessionFor(settings_, password));
     if (window == 0) throw Refused(Reason("el módulo no se pudo cargar"));
+    // The host follows the run itself; the module's "Actualizar" stays the operator's.
+    follower_.emplace(nullptr);
     FormWindow form(window);
     ZwSetBounds(window, 0, 0, 800, 600);
 
@@ -140,8 +141,11 @@ class Run {
     // A refusal is the reason of the failure, written once, to the error stream.
     if (box.is_error() && ClosingBox() != &box) return;
     out_ << box.text << '\n' << std::flush;
-    // The information box comes once the worker runs: from then on the progress tab is there.
-    if (box.caption == kClosingCaption && !box.is_error() && ClosingBox() == nullptr) watching_ = true;
+    // The information box comes once the worker runs.
+    if (box.caption == kClosingCaption && !box.is_error() && ClosingBox() == nullptr && !watching_) {
+      watching_ = true;
+      watch_start_ = Clock::now();
+    }
   }
 
   // The last line: the run's totals as the server recorded them. A failure to read them is said
@@ -184,34 +188,20 @@ class Run {
     uint64_t timer = 0;
     ZwAddTimer(
         kDrawEveryMs, [](void* self) { static_cast<Run*>(self)->Tick(); }, this, &timer);
-    form_ = &form;
     started_ = true;
     const int32_t status = form.Click(u"BitBtnAcepta");
     ended_ = true;
     stopper_.RunEnded();
     ZwRemoveTimer(timer);
-    form_ = nullptr;
     watching_ = false;
     view_.Finish();
     Step(status, "la liquidación");
   }
 
+  // Draws what the follower read last; never waits for the server.
   void Tick() {
-    if (!watching_ || form_ == nullptr || ticking_) return;
-    ticking_ = true;
-    try {
-      const auto now = Clock::now();
-      if (now - last_refresh_ >= kRefreshEvery) {
-        last_refresh_ = now;
-        form_->Click(u"TbsProgreso");
-        form_->Click(u"BitBtnActualizar");
-      }
-      view_.Show({form_->Text(u"LblNomEmpl"), form_->Text(u"LblEllapsed"), form_->Text(u"LblItemActual"),
-                  form_->Gauge(u"GgePorProc")});
-    } catch (const std::exception& error) {
-      presenter_.errors.push_back(error.what());
-    }
-    ticking_ = false;
+    if (!watching_) return;
+    if (const auto reading = follower_->Latest()) view_.Show(*reading, watch_start_);
   }
 
   void ExportReport(void* report) {
@@ -234,11 +224,10 @@ class Run {
   const Settings& settings_;
   std::ostream& out_;
   ConsolePresenter presenter_;
-  ProgressView view_{out_, isatty(STDOUT_FILENO) == 1};
-  const FormWindow* form_ = nullptr;
+  ProgressView view_{out_, isatty(STDOUT_FILENO) == 1 ? std::function<int()>(TerminalColumns) : nullptr};
+  std::optional<RunFollower> follower_;
   bool watching_ = false;
-  bool ticking_ = false;
-  Clock::time_point last_refresh_{};
+  Clock::time_point watch_start_{};
   std::vector<fs::path> report_files_;
   std::atomic<bool> started_{false};
   std::atomic<bool> ended_{false};

@@ -1,87 +1,99 @@
 #include "host/progress_view.h"
 
+#include <sys/ioctl.h>
+#include <unistd.h>
+
 #include <algorithm>
-#include <cmath>
-#include <cstdio>
 
 namespace host {
 namespace {
 
-constexpr int kBarWidth = 30;
+constexpr int kBarWidth = 20;
+constexpr int kNarrowBarWidth = 10;
+constexpr int kNarrowColumns = 60;
 
-std::string Describe(const ProgressSnapshot& s, const std::optional<double>& rate,
-                     const std::optional<double>& left) {
-  std::string line = s.position.empty() ? std::string("-") : s.position;
-  line += "  " + std::to_string(s.gauge.percent_done) + "%";
-  if (!s.elapsed.empty()) line += "  " + s.elapsed;
-  if (!s.employee.empty()) line += "  " + s.employee;
-  if (rate) {
-    char text[32];
-    std::snprintf(text, sizeof text, "  %.1f/s", *rate);
-    line += text;
-  }
-  if (left) line += "  faltan " + FormatSeconds(*left);
-  return line;
+size_t Characters(const std::string& text) {
+  return static_cast<size_t>(std::count_if(text.begin(), text.end(), [](char c) {
+    return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+  }));
 }
 
-// The gauge's fill colour as a 24-bit terminal colour; a system colour leaves the default.
-std::string Colour(int32_t colour) {
-  const auto value = static_cast<uint32_t>(colour);
-  if ((value >> 24) != 0) return {};
-  return "\x1b[38;2;" + std::to_string(value & 0xFF) + ";" + std::to_string((value >> 8) & 0xFF) + ";" +
-         std::to_string((value >> 16) & 0xFF) + "m";
+// The first `count` characters of a UTF-8 text.
+std::string FirstCharacters(const std::string& text, size_t count) {
+  size_t seen = 0;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80 && seen++ == count) return text.substr(0, i);
+  }
+  return text;
+}
+
+std::string Bar(const RunReading& reading, int width) {
+  const int filled =
+      reading.total <= 0
+          ? 0
+          : static_cast<int>(std::clamp<int64_t>(int64_t{width} * reading.processed / reading.total, 0, width));
+  return "[" + std::string(static_cast<size_t>(filled), '#') + std::string(static_cast<size_t>(width - filled), '.') +
+         "]";
+}
+
+// The line's parts after the bar, ranked: the name goes first, the position last.
+std::vector<LinePart> Parts(const RunReading& reading, double elapsed, const ProgressRate& rate) {
+  std::vector<LinePart> parts{{std::to_string(reading.processed) + " de " + std::to_string(reading.total), 0},
+                              {std::to_string(PercentDone(reading.processed, reading.total)) + "%", 0},
+                              {FormatSeconds(elapsed), 3}};
+  if (!reading.employee.empty()) parts.push_back({reading.employee, 5});
+  if (const auto per_second = rate.PerSecond()) parts.push_back({FormatRate(*per_second), 2});
+  if (const auto left = rate.SecondsLeft()) parts.push_back({"faltan " + FormatSeconds(*left), 1});
+  return parts;
+}
+
+std::string Join(const std::vector<LinePart>& parts) {
+  std::string line;
+  for (const LinePart& part : parts) line += (line.empty() ? "" : "  ") + part.text;
+  return line;
 }
 
 }  // namespace
 
-std::string FormatSeconds(double seconds) {
-  const long total = std::lround(std::max(0.0, seconds));
-  char text[32];
-  if (total >= 3600)
-    std::snprintf(text, sizeof text, "%ldh %02ldm %02lds", total / 3600, total / 60 % 60, total % 60);
-  else if (total >= 60)
-    std::snprintf(text, sizeof text, "%ldm %02lds", total / 60, total % 60);
-  else
-    std::snprintf(text, sizeof text, "%lds", total);
-  return text;
+std::string FitLine(const std::vector<LinePart>& parts, int columns) {
+  const size_t room = static_cast<size_t>(std::max(1, columns - 1));
+  std::vector<LinePart> kept = parts;
+  std::string line = Join(kept);
+  while (Characters(line) > room && kept.size() > 1) {
+    const auto highest = std::max_element(kept.begin(), kept.end(),
+                                          [](const LinePart& a, const LinePart& b) { return a.rank < b.rank; });
+    kept.erase(highest);
+    line = Join(kept);
+  }
+  return Characters(line) > room ? FirstCharacters(line, room) : line;
 }
 
-void ProgressView::Estimate(const ZwGaugeState& gauge, Clock::time_point now) {
-  if (gauge.progress <= gauge.min_value) return;
-  if (!first_) {
-    first_.emplace(now, gauge.progress);
-    return;
-  }
-  const double seconds = std::chrono::duration<double>(now - first_->first).count();
-  const int32_t done = gauge.progress - first_->second;
-  if (seconds <= 0 || done <= 0) return;
-  rate_ = done / seconds;
-  seconds_left_ = std::max(0, gauge.max_value - gauge.progress) / *rate_;
+int TerminalColumns() {
+  winsize size{};
+  if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0) return size.ws_col;
+  return 80;
 }
 
-void ProgressView::Show(const ProgressSnapshot& snapshot, Clock::time_point now) {
-  Estimate(snapshot.gauge, now);
-  const std::string line = Describe(snapshot, rate_, seconds_left_);
-  if (!terminal_) {
-    // Plain lines name what the module shows; a repeat of the same display adds nothing.
-    const std::string shown = Describe(snapshot, std::nullopt, std::nullopt);
-    if (shown == last_line_) return;
-    last_line_ = shown;
-    out_ << "Progreso: " << line << '\n' << std::flush;
+void ProgressView::Show(const RunReading& reading, Clock::time_point started, Clock::time_point now) {
+  rate_.Add(reading.processed, reading.total, now);
+  const double elapsed = std::chrono::duration<double>(now - started).count();
+  std::vector<LinePart> parts = Parts(reading, elapsed, rate_);
+  if (!columns_) {
+    // Plain lines follow the run's counters; a repeat of the same counters adds nothing.
+    const std::string counters = parts[0].text + " " + reading.employee;
+    if (counters == last_line_) return;
+    last_line_ = counters;
+    out_ << "Progreso: " << Join(parts) << '\n' << std::flush;
     return;
   }
-  const int32_t span = std::max(1, snapshot.gauge.max_value - snapshot.gauge.min_value);
-  const int filled = std::clamp(
-      static_cast<int>(int64_t{kBarWidth} * (snapshot.gauge.progress - snapshot.gauge.min_value) / span), 0,
-      kBarWidth);
-  out_ << "\r\x1b[2K[" << Colour(snapshot.gauge.fore_color) << std::string(static_cast<size_t>(filled), '#')
-       << "\x1b[0m" << std::string(static_cast<size_t>(kBarWidth - filled), '.') << "] " << line
-       << std::flush;
+  const int columns = columns_();
+  parts.insert(parts.begin(), LinePart{Bar(reading, columns < kNarrowColumns ? kNarrowBarWidth : kBarWidth), 4});
+  out_ << "\r\x1b[2K" << FitLine(parts, columns) << std::flush;
   drawn_ = true;
 }
 
 void ProgressView::Finish() {
-  if (terminal_ && drawn_) out_ << '\n' << std::flush;
+  if (columns_ && drawn_) out_ << "\r\x1b[2K" << std::flush;
   drawn_ = false;
 }
 

@@ -1,51 +1,50 @@
 #pragma once
-// Shows the module's own progress display (current employee, elapsed time, "n de total", the
-// gauge) on the console: a coloured bar redrawn in place on a terminal, plain lines otherwise
-// (one per change), with the rate and the time left the host estimates from the gauge.
+// Shows the run the host follows on the console: a bar redrawn in place on a terminal, fitted
+// to its width, or plain lines otherwise (one per change), with the position, the percentage,
+// the elapsed time, the employee, and the rate and time left the host estimates.
 #include <chrono>
-#include <optional>
+#include <functional>
 #include <ostream>
 #include <string>
+#include <vector>
 
-#include "platform/vcl/window_api.h"
+#include "host/progress_rate.h"
+#include "host/run_follower.h"
 
 namespace host {
-
-struct ProgressSnapshot {
-  std::string employee;
-  std::string elapsed;
-  std::string position;
-  ZwGaugeState gauge{};
-};
 
 class ProgressView {
  public:
   using Clock = std::chrono::steady_clock;
-  ProgressView(std::ostream& out, bool terminal) : out_(out), terminal_(terminal) {}
+  // `columns` gives the terminal's width; without it the view writes plain lines.
+  ProgressView(std::ostream& out, std::function<int()> columns) : out_(out), columns_(std::move(columns)) {}
 
-  // Draws the snapshot taken at `now`; a plain view writes only what changed.
-  void Show(const ProgressSnapshot& snapshot, Clock::time_point now = Clock::now());
-  // Ends the bar's line on a terminal.
+  // Draws the reading taken at `now` of a run that started at `started`; a plain view writes
+  // only what changed.
+  void Show(const RunReading& reading, Clock::time_point started, Clock::time_point now = Clock::now());
+  // Clears the bar's line on a terminal, so that what follows starts at its left edge.
   void Finish();
 
-  // Records per second since the first moving snapshot, and the seconds left at that rate;
-  // empty until the gauge has moved.
-  std::optional<double> Rate() const { return rate_; }
-  std::optional<double> SecondsLeft() const { return seconds_left_; }
-
  private:
-  void Estimate(const ZwGaugeState& gauge, Clock::time_point now);
-
   std::ostream& out_;
-  bool terminal_;
+  std::function<int()> columns_;
   bool drawn_ = false;
   std::string last_line_;
-  std::optional<std::pair<Clock::time_point, int32_t>> first_;
-  std::optional<double> rate_;
-  std::optional<double> seconds_left_;
+  ProgressRate rate_;
 };
 
-// "1h 02m 05s", "2m 05s", "5s".
-std::string FormatSeconds(double seconds);
+// One piece of the progress line; the lower its rank, the longer it stays as the width shrinks.
+struct LinePart {
+  std::string text;
+  int rank = 0;
+};
+
+// The parts, in their order, joined by two blanks, leaving out the highest ranks until the line
+// fits in `columns` - 1 characters (a line that reaches the last column wraps on some
+// terminals); what still does not fit is cut. Counts characters, not bytes.
+std::string FitLine(const std::vector<LinePart>& parts, int columns);
+
+// The width of the terminal on standard output; 80 when it cannot tell.
+int TerminalColumns();
 
 }  // namespace host

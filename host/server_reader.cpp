@@ -28,6 +28,10 @@ data::DataPacket ServerReader::Read(rtl::StringView provider, rtl::StringView st
 
 rtl::TDateTime ServerReader::ServerTime() { return connection_->Invoke(u"BuscarFechaServidor").AsDateTime(); }
 
+ole::Variant ServerReader::Call(rtl::StringView method, std::initializer_list<ole::Variant*> args) {
+  return connection_->Invoke(method, args);
+}
+
 std::string ServerReader::user() const { return rtl::ToUtf8(framework::gStCodiUsua); }
 
 int ServerReader::company() const { return rtl::StrToInt(framework::gStCodiEmpr); }

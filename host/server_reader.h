@@ -2,12 +2,14 @@
 // A connection of the host's own to the application server, made from the session the module
 // logged in (framework/SessionConnection): reads through the server's providers with the
 // user's rights (read-only, the user's companies). Use it on the thread that made it.
+#include <initializer_list>
 #include <string>
 
 #include "framework/SDCOMConnection.h"
 #include "platform/data/data_packet.h"
 #include "platform/data/params.h"
 #include "platform/datasnap/apartment.h"
+#include "platform/ole/variant.h"
 #include "platform/rtl/component.h"
 #include "platform/rtl/types.h"
 
@@ -25,6 +27,8 @@ class ServerReader {
   data::DataPacket Read(rtl::StringView provider, rtl::StringView statement, const data::TParams& params);
   // The server's clock.
   rtl::TDateTime ServerTime();
+  // A method of the server object, every argument by reference (Progreso and the like).
+  ole::Variant Call(rtl::StringView method, std::initializer_list<ole::Variant*> args);
   // The logged-in user's code and the session's company.
   std::string user() const;
   int company() const;

@@ -13,10 +13,12 @@
 
 #include "host/module_library.h"
 #include "host/program_paths.h"
+#include "host/run_follower.h"
 #include "host/session_settings.h"
 #include "host/ui/access_token.h"
 #include "host/ui/browser_presenter.h"
 #include "host/ui/run_control.h"
+#include "host/ui/run_panel.h"
 #include "host/ui/user_actions.h"
 #include "host/ui/web_server.h"
 #include "host/ui/window_picture.h"
@@ -122,6 +124,11 @@ class UiProgram {
       throw std::runtime_error(reason.empty() ? "el módulo no se pudo cargar" : reason);
     }
     Publish();
+    // Its own reads of the run, on its own thread: the panel moves while the UI thread works or
+    // waits for a box, and the module's "Actualizar" is never pressed for it.
+    RunFollower follower([this](const RunReading& reading) {
+      state_.PublishProgress(panel_.Describe(reading, RunFollower::Clock::now()));
+    });
 
     WebServer server(token_, state_, actions_, presenter_, runs_, [this] {
       state_.Close();
@@ -167,6 +174,7 @@ class UiProgram {
   AccessToken token_;
   WindowState state_;
   PrivateFolder reports_;
+  RunPanel panel_;  // the follower's thread only
   ActionQueue actions_;
   BrowserPresenter presenter_;
   RunControl runs_;

@@ -39,7 +39,7 @@ UserAction ParseAction(const nlohmann::json& request) {
 void ActionQueue::Push(const UserAction& action) {
   {
     std::lock_guard lock(mutex_);
-    pending_.push_back(action);
+    pending_.push_back({action, ++pushed_});
   }
   // One work item per action: each takes the oldest, so the order holds even when an action
   // (the start button) runs the loop inside itself.
@@ -73,17 +73,40 @@ int32_t ActionQueue::Do(const UserAction& action) {
   return ZW_E_BAD_ARGUMENT;
 }
 
+bool ActionQueue::CameWhilePressed(const UserAction& action, std::uint64_t serial) const {
+  for (const Press& press : pressing_)
+    if (press.control == action.control) return true;
+  const auto last = last_press_.find(action.control);
+  return last != last_press_.end() && serial > last->second.first && serial <= last->second.second;
+}
+
+std::uint64_t ActionQueue::Pushed() {
+  std::lock_guard lock(mutex_);
+  return pushed_;
+}
+
 void ActionQueue::RunNext(void* user) {
   auto& self = *static_cast<ActionQueue*>(user);
-  UserAction action{};
+  Pending next{};
   {
     std::lock_guard lock(self.mutex_);
     if (self.pending_.empty()) return;
-    action = self.pending_.front();
+    next = self.pending_.front();
     self.pending_.pop_front();
   }
+  const UserAction& action = next.action;
+  // A press of a button that came while its last press still worked (a refresh waits 1.3 s)
+  // is the same request again: done, it would hold back whatever waits under it, the start
+  // button's wait for the end of the run among them, by one refresh each.
+  const bool press = action.type == UserAction::Type::Click || action.type == UserAction::Type::DoubleClick;
+  if (press && self.CameWhilePressed(action, next.serial)) return;
+  if (press) self.pressing_.push_back({action.control, self.Pushed()});
   // A refused action (a hidden control, a key filtered out) is simply not seen by the user.
   Do(action);
+  if (press) {
+    self.last_press_[action.control] = {self.pressing_.back().started, self.Pushed()};
+    self.pressing_.pop_back();
+  }
   self.after_();
 }
 

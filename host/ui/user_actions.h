@@ -1,11 +1,14 @@
 #pragma once
 // The user's actions on the page (a key, a click, a choice, leaving a field), brought by the
-// server's threads and done on the UI thread through the window API, in the order they came.
+// server's threads and done on the UI thread through the window API, in the order they came;
+// a button pressed again while its last press still works is not pressed again for it.
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <map>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -39,11 +42,28 @@ class ActionQueue {
   static int32_t Do(const UserAction& action);
 
  private:
+  struct Pending {
+    UserAction action;
+    std::uint64_t serial = 0;  // the order it came in, from 1
+  };
+  struct Press {
+    ZwHwnd control = 0;
+    std::uint64_t started = 0;  // the serial of the last action come when it started
+  };
+
   static void RunNext(void* self);
+  // True when `action`, a press, came while a press of its control was working.
+  bool CameWhilePressed(const UserAction& action, std::uint64_t serial) const;
+  std::uint64_t Pushed();
 
   std::function<void()> after_;
   std::mutex mutex_;
-  std::deque<UserAction> pending_;
+  std::deque<Pending> pending_;
+  std::uint64_t pushed_ = 0;
+  // UI thread only: the presses running, outermost first, and each control's last press as
+  // the serials that came while it worked (after the first, up to the second).
+  std::vector<Press> pressing_;
+  std::map<ZwHwnd, std::pair<std::uint64_t, std::uint64_t>> last_press_;
 };
 
 }  // namespace host::ui

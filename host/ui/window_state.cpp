@@ -20,6 +20,13 @@ void WindowState::PublishWindow(nlohmann::json window) {
   Changed();
 }
 
+void WindowState::PublishProgress(nlohmann::json progress) {
+  std::lock_guard lock(mutex_);
+  if (progress == progress_) return;
+  progress_ = std::move(progress);
+  Changed();
+}
+
 void WindowState::AddError(const std::string& message, const std::string& class_name) {
   std::lock_guard lock(mutex_);
   errors_.push_back({{"id", next_error_++}, {"text", message}, {"class", class_name}});
@@ -63,7 +70,7 @@ bool WindowState::Answer(std::uint64_t id, int result) {
 }
 
 std::string WindowState::ComposeLocked() const {
-  return nlohmann::json{{"version", version_}, {"window", window_}, {"box", box_},
+  return nlohmann::json{{"version", version_}, {"window", window_}, {"progress", progress_}, {"box", box_},
                         {"errors", errors_},   {"report", report_}, {"closing", closing_}}
       .dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }

@@ -1,7 +1,8 @@
 #pragma once
 // What the page shows, shared between the UI thread (which writes it) and the server's threads
 // (which read it and bring the user's answers): the window's latest picture with a version
-// that grows with every change, the open message box, the errors shown and the last report.
+// that grows with every change, the run the host follows, the open message box, the errors
+// shown and the last report.
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -18,6 +19,8 @@ class WindowState {
   // A new picture of the window (and of its modal forms); the version grows only when it
   // differs from the last one.
   void PublishWindow(nlohmann::json window);
+  // The run the host follows, drawn beside the window (null: none seen yet). Any thread.
+  void PublishProgress(nlohmann::json progress);
   // One more message of the standard error display.
   void AddError(const std::string& message, const std::string& class_name);
   // The last message of the standard error display, empty when none came.
@@ -50,6 +53,7 @@ class WindowState {
   std::condition_variable changed_;
   std::uint64_t version_ = 1;
   nlohmann::json window_;
+  nlohmann::json progress_;
   nlohmann::json box_;  // null when none
   std::uint64_t next_box_ = 1;
   std::optional<int> answer_;

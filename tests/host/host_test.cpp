@@ -172,9 +172,9 @@ TEST(HostInstalled, RunAgainstTheServerOnPostgresWritesTheLiquidation) {
   EXPECT_EQ(Count(*db, "SELECT COUNT(*) FROM BP_LIQIN WHERE COD_USUA = 'demo'"), kEmployees - 2);
 }
 
-// Off a terminal the progress is plain lines: the module's position, percentage, elapsed time
-// and employee, with the rate and the time left once the gauge has moved. The run is held at a
-// quarter, a half and three quarters until the view has shown each.
+// Off a terminal the progress is plain lines: the run's position, percentage, elapsed time and
+// employee as the host reads them itself, with the rate and the time left once it has moved.
+// The run is held at a quarter, a half and three quarters until the view has shown each.
 TEST(HostProgress, PlainLinesFollowTheGaugeWithRateAndTimeLeft) {
   TempFolder work;
   const fs::path database = work.path() / "lenta.db";
@@ -199,7 +199,7 @@ TEST(HostProgress, PlainLinesFollowTheGaugeWithRateAndTimeLeft) {
   const Finished run{program.Wait(), program.Output(), program.Errors()};
   ASSERT_EQ(run.status, 1) << run.out << run.err;
 
-  const std::regex line(R"(Progreso: (\d+) de 2000  (\d+)%  \d+D:\d+H:\d+M:\d+S\.?(.*))");
+  const std::regex line(R"(Progreso: (\d+) de 2000  (\d+)%  (?:\d+h )?(?:\d+m )?\d+s(.*))");
   std::vector<int> positions;
   bool estimated = false;
   for (std::sregex_iterator it(run.out.begin(), run.out.end(), line), end; it != end; ++it) {

@@ -1,6 +1,7 @@
 // insignias ui in headless Chromium: a whole liquidation as a user makes it on the page (the
 // date typed and left, the evaluation option and its messages, the query, the start, the
-// information message, "Actualizar" while the gauge fills, the closing message, the error
+// information message, the program's own progress box following the run, "Actualizar" while the gauge
+// fills and pressed again and again to the end, the closing message, the error
 // report as PDF), the page's refusals without the token, and screenshots before, during and
 // after the run; then the host's panel beside the window: the runs with their results as CSV,
 // and a second run stopped with "Detener". Exit 0 passed, 1 failed, 77 skipped (no Chromium).
@@ -160,6 +161,12 @@ function registryProgress(database) {
   return Number(String(out).trim());
 }
 
+// True once the run's row says it has ended, as the database records it.
+function runEnded(database) {
+  const out = execFileSync('sqlite3', [database, "SELECT COUNT(*) FROM BP_EJLIQ WHERE EST_EJEC <> 'P';"]);
+  return Number(String(out).trim()) > 0;
+}
+
 async function main() {
   const chromiumPath = findChromium();
   if (!chromiumPath) {
@@ -213,7 +220,7 @@ async function main() {
       '--disable-component-update', '--disable-sync'],
   });
   try {
-    const context = await browser.newContext({ viewport: { width: 700, height: 620 } });
+    const context = await browser.newContext({ viewport: { width: 1500, height: 620 } });
     const page = await context.newPage();
     page.setDefaultTimeout(20000);
     const named = (name) => page.locator(`[data-name="${name}"]`);
@@ -349,6 +356,16 @@ async function main() {
     await gauge.waitFor({ state: 'visible' });
     await shot('3-during-progress-tab');
 
+    // The program's own panel beside the window follows the run without any press.
+    const progress = named('run-progress');
+    await until(`the progress box at ${held} without a press`, async () =>
+      (await progress.getAttribute('data-running')) === 'true' && Number(await progress.getAttribute('data-processed')) === held,
+    60000);
+    check(Number(await gauge.getAttribute('data-percent')) === 0, 'the module\'s gauge waits for "Actualizar"');
+    check(Number(await progress.getAttribute('data-total')) === count, `the progress box counts to the ${count} employees listed`);
+    check(await progress.locator('.position').textContent() === `${held} de ${count}`, 'the progress box shows its position');
+    await shot('3b-run-progress');
+
     // "Actualizar" while the run waits at a third: the gauge shows it there.
     await until(`the run held at ${held} of ${count}`, () => registryProgress(database) === held, 60000);
     await named('BitBtnActualizar').click();
@@ -363,7 +380,28 @@ async function main() {
     check(fill !== 'rgba(0, 0, 0, 0)' && fill !== 'rgb(255, 255, 255)', `the gauge is filled with its colour ${fill}`);
     check((await gauge.locator('.pct').textContent()) === `${during}%`, 'the gauge shows its percentage');
     if (!(await box.isVisible())) await shot('4-during-progress');
-    gate.open();
+
+    // "Actualizar" pressed every 300 ms while the rest of the run goes in twenty steps: presses
+    // that come while one still works do not pile up, so the closing message still comes (a
+    // refresh takes 1.3 s).
+    let presses = 0;
+    let ended = 0;
+    let given = held;
+    const step = Math.ceil((count - held) / 20);
+    while (!(await box.isVisible())) {
+      if (given < count) {
+        gate.let(Math.min(step, count - given));
+        given += step;
+        if (given >= count) gate.open();
+      }
+      if (!ended && runEnded(database)) ended = Date.now();
+      await named('BitBtnActualizar').click({ timeout: 1000 }).then(() => presses++, () => {});
+      await sleep(300);
+      if (ended && Date.now() - ended > 90000) throw new Error('no closing message 90 s after the run ended');
+    }
+    if (!ended) ended = Date.now();
+    console.log(`closing message ${Date.now() - ended} ms after the run ended, ${presses} presses of "Actualizar"`);
+    check(presses > 0, 'the closing message comes while "Actualizar" is pressed every 300 ms');
 
     // The closing message once the worker has finished.
     await box.waitFor({ timeout: 90000 });
@@ -374,6 +412,8 @@ async function main() {
     check(closing.endsWith('\nProceso Terminado con Errores. Ver Detalle.'), 'the run ended with errors (the demo\'s faulty rows)');
     check((await box.getAttribute('data-icon')) === 'error', 'with the error icon');
     await shot('5-closing-message');
+    await until('the progress box to show the end', async () => (await progress.getAttribute('data-running')) === 'false');
+    check(await progress.locator('.position').textContent() === `${count} de ${count}`, 'the progress box ends at the total');
     await answer();
     await until('the error button enabled', () => named('BitBtnErrores').isEnabled());
     check(await progressTab.count() === 0, 'the progress tab is hidden again');

@@ -502,13 +502,48 @@ let boxShown = 0;
 let reportLayer = null;
 const modalLayers = new Map();
 
+// The run the program follows by itself, beside the window: it moves without "Actualizar".
+let workspace = null;
+let runEl = null;
+function drawRun(run) {
+  if (!runEl) {
+    runEl = document.createElement('aside');
+    runEl.className = 'window run';
+    runEl.dataset.name = 'run-progress';
+    runEl.setAttribute('aria-label', 'Avance de la liquidación');
+    runEl.innerHTML =
+      '<div class="caption"><span class="title">Avance de la liquidación</span></div><div class="body"><div class="state"></div><div class="meter"><div class="fill"></div><span class="percent"></span></div><div class="position"></div><div class="employee"></div><div class="times"></div></div>';
+    workspace.append(runEl);
+  }
+  runEl.hidden = !run;
+  if (!run) return;
+  runEl.dataset.running = String(run.running);
+  runEl.dataset.processed = String(run.processed);
+  runEl.dataset.total = String(run.total);
+  runEl.querySelector('.state').textContent = run.running ? 'En curso' : 'Terminada';
+  runEl.querySelector('.fill').style.width = `${run.percent}%`;
+  runEl.querySelector('.percent').textContent = `${run.percent}%`;
+  runEl.querySelector('.position').textContent = `${run.processed} de ${run.total}`;
+  runEl.querySelector('.employee').textContent = run.employee;
+  const times = [`Tiempo: ${run.elapsed}`];
+  if (run.rate) times.push(run.rate);
+  if (run.left) times.push(run.left);
+  runEl.querySelector('.times').textContent = times.join('  \u00b7  ');
+}
+
 function render(state) {
   seen = new Set();
   const w = state.window || {};
+  if (!workspace) {
+    workspace = document.createElement('div');
+    workspace.className = 'workspace';
+    desktop.prepend(workspace);
+  }
   if (w.form) {
     const main = drawForm(w.form, closeProgram);
-    if (desktop.firstChild !== main) desktop.prepend(main);
+    if (workspace.firstChild !== main) workspace.prepend(main);
   }
+  drawRun(state.progress);
   drawErrors(state.errors || []);
 
   // Modal forms of the module (a lookup dialog, the calendar), each above the window.
