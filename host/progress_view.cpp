@@ -60,8 +60,10 @@ std::string FitLine(const std::vector<LinePart>& parts, int columns) {
   std::vector<LinePart> kept = parts;
   std::string line = Join(kept);
   while (Characters(line) > room && kept.size() > 1) {
-    const auto highest = std::max_element(kept.begin(), kept.end(),
-                                          [](const LinePart& a, const LinePart& b) { return a.rank < b.rank; });
+    // Of equal ranks the rightmost goes first.
+    auto highest = kept.begin();
+    for (auto it = kept.begin(); it != kept.end(); ++it)
+      if (it->rank >= highest->rank) highest = it;
     kept.erase(highest);
     line = Join(kept);
   }

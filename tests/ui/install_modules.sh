@@ -5,7 +5,7 @@ set -euo pipefail
 source_dir="$1"
 build_dir="$2"
 if ! command -v node >/dev/null || ! command -v npm >/dev/null; then
-  echo "SKIP: node and npm are needed for the browser test of insignias ui (./run deps)"
+  echo "SKIP: node and npm are needed for the browser test of insignias ui (./run deps installs them)"
   exit 77
 fi
 if [ -f "$build_dir/node_modules/playwright-core/package.json" ] &&

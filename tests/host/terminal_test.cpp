@@ -1,0 +1,128 @@
+// insignias run on a real terminal 80 columns wide (a tmux pane): one progress line at a time,
+// redrawn in place, and a clean end.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "program_run.h"
+#include "support/run_gate.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using host_test::Finished;
+using host_test::RunToEnd;
+
+constexpr char kPassword[] = "clave-de-prueba-7";
+constexpr int kEmployees = 2000;
+constexpr int kColumns = 80;
+
+std::string FindTmux() {
+  for (const char* candidate : {"/usr/bin/tmux", "/usr/local/bin/tmux"})
+    if (access(candidate, X_OK) == 0) return candidate;
+  return {};
+}
+
+size_t Characters(const std::string& text) {
+  size_t count = 0;
+  for (const char c : text) count += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+  return count;
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+// A tmux server of its own (its own socket), with one pane of kColumns running a command.
+class TmuxPane {
+ public:
+  TmuxPane(const std::string& tmux, const std::string& command) : tmux_(tmux) {
+    socket_ = "insignias-test-" + std::to_string(getpid());
+    const Finished started = Tmux({"new-session", "-d", "-x", std::to_string(kColumns), "-y", "40", command});
+    if (started.status != 0) throw std::runtime_error("tmux: " + started.err);
+  }
+  ~TmuxPane() { Tmux({"kill-server"}); }
+
+  // What the pane shows, with its scrolled-off lines; joined: a wrapped line comes as one.
+  std::string Screen() const { return Tmux({"capture-pane", "-p", "-J", "-S", "-"}).out; }
+  // The pane as drawn, one row per screen line.
+  std::string Rows() const { return Tmux({"capture-pane", "-p", "-S", "-"}).out; }
+
+  // Waits until the pane shows `text`; false after a bound only a hang reaches.
+  bool WaitFor(const std::string& text) const {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (std::chrono::steady_clock::now() < end) {
+      if (Screen().find(text) != std::string::npos) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return false;
+  }
+
+ private:
+  Finished Tmux(std::vector<std::string> arguments) const {
+    arguments.insert(arguments.begin(), {"-L", socket_, "-f", "/dev/null"});
+    return RunToEnd(tmux_, arguments);
+  }
+
+  std::string tmux_;
+  std::string socket_;
+};
+
+TEST(HostTerminal, At80ColumnsTheProgressIsOneLineRedrawnInPlaceAndTheEndIsClean) {
+  const std::string tmux = FindTmux();
+  if (tmux.empty()) GTEST_SKIP() << "tmux is needed (./run deps installs it)";
+  char pattern[] = "/tmp/insignias-terminal-XXXXXX";
+  ASSERT_NE(mkdtemp(pattern), nullptr);
+  const fs::path work = pattern;
+  const fs::path database = work / "demo.db";
+  const Finished init = RunToEnd(INSIGNIAS_SERVER_PATH,
+                                 {"--init-demo", std::to_string(kEmployees), "--database", database.string()},
+                                 {{"INSIGNIAS_PASSWORD", kPassword}});
+  ASSERT_EQ(init.status, 0) << init.err;
+  const fs::path password = work / "clave";
+  { std::ofstream(password) << kPassword << '\n'; }
+
+  test_support::RunGate gate;  // the pane's programs inherit the setting
+  const std::string command = std::string(INSIGNIAS_PATH) + " run --database " + database.string() +
+                              " --user demo --company 1 --password-file " + password.string() + " --output " +
+                              (work / "informes").string() + "; echo \"FIN $?\"; sleep 600";
+  TmuxPane pane(tmux, command);
+
+  gate.Let(kEmployees / 4);
+  ASSERT_TRUE(pane.WaitFor("500 de 2000")) << pane.Screen();
+  // Held a quarter of the way: one progress line, within the width, beside nothing wrapped.
+  int progress_lines = 0;
+  for (const std::string& line : Lines(pane.Screen())) {
+    if (line.find(" de 2000") == std::string::npos) continue;
+    ++progress_lines;
+    EXPECT_LT(Characters(line), static_cast<size_t>(kColumns)) << line;
+    EXPECT_NE(line.find("25%"), std::string::npos) << line;
+  }
+  EXPECT_EQ(progress_lines, 1) << pane.Screen();
+
+  gate.Open();
+  ASSERT_TRUE(pane.WaitFor("FIN ")) << pane.Screen();
+  const std::string screen = pane.Screen();
+  EXPECT_NE(screen.find("FIN 1"), std::string::npos) << screen;
+  // The bar is gone: the closing message starts on a line of its own, right after the start's.
+  EXPECT_NE(screen.find("indicará la finalización del mismo.\nTiempo Total de Proceso:"), std::string::npos)
+      << screen;
+  for (const std::string& line : Lines(screen)) {
+    EXPECT_EQ(line.find("[#"), std::string::npos) << line;
+    EXPECT_EQ(line.find("[."), std::string::npos) << line;
+  }
+  // Nothing wrapped up to the report's paths (long file names may).
+  const auto before_paths = [](const std::string& text) { return text.substr(0, text.find("Informe de errores:")); };
+  EXPECT_EQ(before_paths(screen), before_paths(pane.Rows())) << "a line of the pane wrapped";
+  fs::remove_all(work);
+}
+
+}  // namespace
