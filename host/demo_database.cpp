@@ -4,9 +4,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <ctime>
 #include <fstream>
 #include <iostream>
+#include <regex>
 #include <stdexcept>
 #include <system_error>
 
@@ -111,6 +113,22 @@ DemoDatabase PrepareDemoDatabase(const fs::path& folder) {
   WritePrivateFile(date_file, demo.date + "\n");
   cleanup.disarm();
   return demo;
+}
+
+bool EndedAsTheDemoIntends(const fs::path& text_report) {
+  std::ifstream in(text_report);
+  const std::regex error_line(R"(^(\d+):  )");
+  int errors = 0;
+  for (std::string line; std::getline(in, line);) {
+    std::smatch found;
+    if (!std::regex_search(line, found, error_line)) continue;
+    const int code = std::stoi(found[1]);
+    if (std::find(std::begin(kDemoFaultyEmployees), std::end(kDemoFaultyEmployees), code) ==
+        std::end(kDemoFaultyEmployees))
+      return false;
+    ++errors;
+  }
+  return errors > 0;
 }
 
 Settings DemoSettings(const DemoDatabase& demo, const Settings& given, const fs::path& folder) {

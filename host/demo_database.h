@@ -20,6 +20,14 @@ struct DemoDatabase {
 // failure raises std::runtime_error.
 DemoDatabase PrepareDemoDatabase(const std::filesystem::path& folder);
 
+// Employees insignias-server --init-demo makes faulty on purpose: without evaluation, inactive,
+// with only insignias without points.
+inline constexpr int kDemoFaultyEmployees[] = {1002, 1003, 1004};
+
+// True when the text report holds errors and each is about one of the demo's faulty employees:
+// the run ended as the demo's data intend.
+bool EndedAsTheDemoIntends(const std::filesystem::path& text_report);
+
 // The settings of the demo's run: LOCAL on that database as the demo user of company 1, for
 // its date and the evaluation period of that date, unless `given` names its own.
 Settings DemoSettings(const DemoDatabase& demo, const Settings& given, const std::filesystem::path& folder);

@@ -5,7 +5,6 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
-#include <ctime>
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
@@ -19,6 +18,7 @@
 #include "host/module_library.h"
 #include "host/program_paths.h"
 #include "host/progress_view.h"
+#include "host/report_files.h"
 #include "host/run_follower.h"
 #include "host/run_history_rows.h"
 #include "host/run_stop.h"
@@ -60,6 +60,9 @@ class Run {
   Run(const Settings& settings, std::ostream& out) : settings_(settings), out_(out) {}
 
   ExitStatus Execute(const std::string& password) {
+    // Before anything is liquidated: a folder that cannot take the report would only show
+    // once the results are in.
+    report_folder_ = PrepareReportFolder(settings_.output);
     // Before the module makes its threads, so they leave the two signals to the watcher.
     InterruptWatcher interrupts([this] { OnFirstInterrupt(); }, [] { LeaveAtOnce(); });
     ModuleLibrary module(settings_.module.empty() ? FindShippedFile("libCInsCalc.so").string()
@@ -98,6 +101,8 @@ class Run {
     if (!closing->is_error()) return kSuccess;
     return stopper_.taken() && EndedBeforeTheLast(closing->text) ? kStopped : kEndedWithErrors;
   }
+
+  const std::vector<fs::path>& report_files() const { return report_files_; }
 
  private:
   void ChoosePeriod(const FormWindow& form, int period) {
@@ -205,19 +210,13 @@ class Run {
   }
 
   void ExportReport(void* report) {
-    const fs::path folder = settings_.output.empty() ? fs::path(".") : fs::path(settings_.output);
-    fs::create_directories(folder);
-    char stamp[32];
-    const std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
-    std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
-    const std::string base = "errores-" + settings_.company + "-" + stamp;
-    for (const auto& [format, extension] :
-         {std::pair{ZW_REPORT_PDF, ".pdf"}, std::pair{ZW_REPORT_TEXT, ".txt"}}) {
-      const fs::path file = fs::absolute(folder / (base + extension));
-      if (ZwExportReport(report, format, rtl::FromUtf8(file.string()).c_str()) == ZW_OK)
-        report_files_.push_back(file);
+    const auto files = ClaimReportFiles(report_folder_, settings_.company, {".pdf", ".txt"});
+    const int32_t formats[] = {ZW_REPORT_PDF, ZW_REPORT_TEXT};
+    for (size_t i = 0; i < files.size(); ++i) {
+      if (ZwExportReport(report, formats[i], rtl::FromUtf8(files[i].string()).c_str()) == ZW_OK)
+        report_files_.push_back(files[i]);
+      else
+        fs::remove(files[i]);
     }
   }
 
@@ -228,6 +227,7 @@ class Run {
   std::optional<RunFollower> follower_;
   bool watching_ = false;
   Clock::time_point watch_start_{};
+  fs::path report_folder_;
   std::vector<fs::path> report_files_;
   std::atomic<bool> started_{false};
   std::atomic<bool> ended_{false};
@@ -237,10 +237,12 @@ class Run {
 }  // namespace
 
 ExitStatus RunLiquidation(const Settings& settings, const std::string& password, std::ostream& out,
-                          std::ostream& err) {
+                          std::ostream& err, std::vector<fs::path>* reports) {
   return EndingOnFailure(out, err, [&] {
     Run run(settings, out);
-    return run.Execute(password);
+    const ExitStatus status = run.Execute(password);
+    if (reports) *reports = run.report_files();
+    return status;
   });
 }
 

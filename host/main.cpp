@@ -2,6 +2,8 @@
 // liquidation through libCInsCalc.so, `demo` makes one on a local demonstration database and
 // `server` starts the application server; `ui` serves the module's window as a web page; `runs`
 // lists the last runs and `results` writes a run's results as CSV.
+#include <algorithm>
+#include <filesystem>
 #include <iostream>
 
 #include "host/child_program.h"
@@ -42,7 +44,20 @@ int Main(int argc, char** argv) {
       const auto folder = host::UserDataFolder();
       const auto demo = host::PrepareDemoDatabase(folder);
       const host::Settings settings = host::DemoSettings(demo, parsed.settings, folder);
-      return host::RunLiquidation(settings, host::ReadPassword(settings.password_file), std::cout, std::cerr);
+      std::vector<std::filesystem::path> reports;
+      const auto status = host::RunLiquidation(settings, host::ReadPassword(settings.password_file), std::cout,
+                                               std::cerr, &reports);
+      if (status != host::kEndedWithErrors) return status;
+      // The demo's faulty rows are there to make errors: those, and only those, are its success.
+      const auto text = std::find_if(reports.begin(), reports.end(),
+                                     [](const std::filesystem::path& file) { return file.extension() == ".txt"; });
+      if (text != reports.end() && host::EndedAsTheDemoIntends(*text)) {
+        std::cout << "La demostración terminó como se esperaba: los errores del informe son los de sus "
+                     "empleados defectuosos a propósito.\n";
+        return host::kSuccess;
+      }
+      std::cout << "La demostración terminó con errores que no son los de sus datos: revise el informe.\n";
+      return status;
     }
     case host::Command::Run:
     case host::Command::Ui:

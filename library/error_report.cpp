@@ -1,5 +1,6 @@
 // The error report of a run: the client-side error list, then the run's log rows from the
 // application server, under the company's header.
+#include "framework/Ugnproce.h"
 #include "library/UGnLibre.h"
 #include "platform/report/layout_location.h"
 #include "platform/rtl/exceptions.h"
@@ -10,6 +11,12 @@ using rtl::String;
 namespace {
 
 constexpr const rtl::Char* kTituloPorDefecto = u"Reporte Errores";
+
+// A report printed before the log was first written (the server logged the run) has no codes
+// of the library's own: the session's identify it then.
+String DelLibreriaODeLaSesion(const String& pStPropio, const String& pStSesion) {
+  return rtl::Trim(pStPropio).empty() ? pStSesion : pStPropio;
+}
 
 }  // namespace
 
@@ -55,9 +62,9 @@ void TDtmGnLibre::GenerarRptError(rtl::Integer pInSessionID, framework::SClientD
 
 void TDtmGnLibre::RptErroresGetValue(const String& VarName, ole::Variant& Value) {
   if (VarName == u"gStCodUsua")
-    Value = gStCodUsua;
+    Value = DelLibreriaODeLaSesion(gStCodUsua, framework::gStCodiUsua);
   else if (VarName == u"gStNomProg")
-    Value = gStCodProg;
+    Value = DelLibreriaODeLaSesion(gStCodProg, framework::gStNombProg);
   else if (VarName == u"gStTituloReporte")
     Value = rtl::Trim(gStTituloRpt).empty() ? String(kTituloPorDefecto) : gStTituloRpt;
   else if (VarName == u"gStRptDefinicion")

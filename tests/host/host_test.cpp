@@ -84,13 +84,15 @@ TEST(HostCommands, EveryCommandHasItsHelp) {
 }
 
 // The demo makes its database once, keeps its password private and ends like a real run with
-// errors: the closing message and the report as PDF and text.
+// errors (the closing message and the report as PDF and text); since those errors are the ones
+// its data are made to give, it says so and ends with 0.
 TEST(HostDemo, CreatesItsDatabaseOnceAndEndsWithTheClosingMessageAndBothReports) {
   TempFolder data;
   const std::map<std::string, std::string> env{{"XDG_DATA_HOME", data.path().string()},
                                                {"INSIGNIAS_PASSWORD", ""}};
   const Finished first = RunToEnd(INSIGNIAS_PATH, {"demo"}, env);
-  ASSERT_EQ(first.status, 1) << first.out << first.err;
+  ASSERT_EQ(first.status, 0) << first.out << first.err;
+  EXPECT_NE(first.out.find("La demostración terminó como se esperaba"), std::string::npos) << first.out;
   EXPECT_NE(first.out.find("Creando la base de demostración"), std::string::npos);
   EXPECT_NE(first.out.find("Registros procesados: 300 de 300\n" + std::string(kWithErrors)),
             std::string::npos)
@@ -114,10 +116,12 @@ TEST(HostDemo, CreatesItsDatabaseOnceAndEndsWithTheClosingMessageAndBothReports)
   const std::string text = ReadFile(reports[1]);
   EXPECT_NE(text.find("Empresa Demostración S.A."), std::string::npos) << text;
   EXPECT_NE(text.find("1003:"), std::string::npos) << text;  // the demo's inactive employee
+  EXPECT_NE(text.find("Tarvex: ZInsCalc"), std::string::npos) << text;
+  EXPECT_NE(text.find("Usuario: demo"), std::string::npos) << text;
 
   const Finished second =
       RunToEnd(INSIGNIAS_PATH, {"demo", "--output", (data.path() / "otra").string()}, env);
-  EXPECT_EQ(second.status, 1) << second.err;
+  EXPECT_EQ(second.status, 0) << second.err;
   EXPECT_EQ(second.out.find("Creando"), std::string::npos);
   EXPECT_EQ(ReadFile(password_file), password + "\n");
   const auto elsewhere = ReportPaths(second.out);
@@ -276,10 +280,19 @@ TEST_F(HostFailures, EachEndsWithTheModulesMessageAndWritesNothing) {
        "No Existe objetivo de area para el proceso de Insignias.", WithoutObjectives()},
       {"no employees in the period", Local(Database()), kPassword,
        "No hay registros para generar el proceso.", Database()},
+      // The report's folder is checked before anything is liquidated.
+      {"report folder that is a file", Local(Database()), kPassword,
+       "la carpeta del informe de errores " + Database().string() +
+           " no se puede usar: es un archivo, no una carpeta; indique otra con --output",
+       Database()},
+      {"report folder that cannot be made", Local(Database()), kPassword,
+       "la carpeta del informe de errores /proc/informes no se puede usar: no se pudo crear", Database()},
   };
   cases[2].arguments.insert(cases[2].arguments.end(), {"--date", "31/02/2026"});
   cases[3].arguments.insert(cases[3].arguments.end(), {"--date", Today(), "--period", "1"});
   cases[4].arguments.insert(cases[4].arguments.end(), {"--date", "01/01/2000"});
+  cases[5].arguments.insert(cases[5].arguments.end(), {"--date", Today(), "--output", Database().string()});
+  cases[6].arguments.insert(cases[6].arguments.end(), {"--date", Today(), "--output", "/proc/informes"});
 
   for (const Case& c : cases) {
     const int64_t registry = Written(c.database, "GN_RGPRO");

@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "framework/SClientDataSet.h"
+#include "framework/Ugnproce.h"
 #include "platform/report/pdf_export.h"
 #include "platform/report/preview_presenter.h"
 #include "platform/report/simple_text_export.h"
@@ -213,6 +214,32 @@ TEST(ErrorReportValues, TheFourVariablesAndNoOther) {
   ole::Variant title;
   library.RptErroresGetValue(u"gStTituloReporte", title);
   EXPECT_EQ(ole::VarToStr(title), u" Mi título ");
+}
+
+// The server logged the run, so the library's own codes were never set: the footer takes the
+// session's user and program; codes of the library's own win over the session's.
+TEST(ErrorReportValues, EmptyCodesOfTheLibraryComeFromTheSession) {
+  const rtl::String user = framework::gStCodiUsua, program = framework::gStNombProg;
+  framework::gStCodiUsua = u"demo";
+  framework::gStNombProg = u"ZInsCalc";
+  TDtmGnLibre library;
+  struct Case {
+    const char16_t* own_user;
+    const char16_t* own_program;
+    const char16_t* user;
+    const char16_t* program;
+  } cases[] = {{u"", u"", u"demo", u"ZInsCalc"}, {u"  ", u" ", u"demo", u"ZInsCalc"}, {u"OTRO", u"ZOtro", u"OTRO", u"ZOtro"}};
+  for (const auto& c : cases) {
+    library.gStCodUsua = c.own_user;
+    library.gStCodProg = c.own_program;
+    ole::Variant shown_user, shown_program;
+    library.RptErroresGetValue(u"gStCodUsua", shown_user);
+    library.RptErroresGetValue(u"gStNomProg", shown_program);
+    EXPECT_EQ(ole::VarToStr(shown_user), c.user);
+    EXPECT_EQ(ole::VarToStr(shown_program), c.program);
+  }
+  framework::gStCodiUsua = user;
+  framework::gStNombProg = program;
 }
 
 }  // namespace
