@@ -1,9 +1,10 @@
 #include "host/command_line.h"
 
-#include <CLI/CLI.hpp>
 #include <fstream>
 #include <regex>
 #include <set>
+
+#include "cli/spanish_command_line.h"
 
 namespace host {
 namespace {
@@ -15,6 +16,8 @@ constexpr char kDescription[] =
 // The connection of a session: what every command that reaches the server takes.
 void AddSessionOptions(CLI::App& command, Settings& s) {
   command.add_option("--protocol", s.protocol, "Protocolo: LOCAL (base de datos local) o DCOM (servidor)")
+      ->check(cli::OneOf("--protocol", {"LOCAL", "DCOM"}))
+      ->type_name("LOCAL|DCOM")
       ->capture_default_str();
   command.add_option("--server", s.server, "Servidor de aplicaciones HOST:PORT (DCOM)");
   command.add_option("--database", s.database, "Base de datos SQLite (LOCAL)");
@@ -29,27 +32,44 @@ void AddSessionOptions(CLI::App& command, Settings& s) {
 void AddModuleOptions(CLI::App& command, Settings& s) {
   command.add_option("--module", s.module,
                      "Ruta de libCInsCalc.so (por omisión, el instalado con el programa)");
-  command.add_option("--password", "")->group("")->check([](const std::string&) {
-    return std::string("la contraseña no va en la línea de órdenes");
-  });
+  command.add_option("--password", "")->group("")->check(cli::Refused(
+      "--password: la contraseña no va en la línea de órdenes; use --password-file o INSIGNIAS_PASSWORD"));
   // The settings file's values come first on the line: the last value given wins.
   for (CLI::Option* option : command.get_options())
     option->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
 }
 
-// The settings both run and demo take; `demo` fixes the session and keeps the others.
-void AddRunOptions(CLI::App& command, Settings& s, bool session) {
+// The fields --criteria can name: the columns of the employee list.
+constexpr char kCriteriaHelp[] =
+    "Criterio de selección CAMPO=VALOR (repetible); CAMPO es una columna de la lista de empleados: "
+    "COD_EMPL (número), NOM_EMPL o APE_EMPL (texto)";
+
+enum class Use { Run, Demo, Ui };
+
+// The settings run, demo and ui take; demo fixes the session, ui lets the page choose the run.
+void AddRunOptions(CLI::App& command, Settings& s, Use use) {
   command.add_option("--config", "Archivo de configuración (INI: clave = valor, las claves de las opciones)");
-  if (session) AddSessionOptions(command, s);
-  command.add_option("--date", s.date, "Fecha de proceso DD/MM/YYYY");
-  command.add_option("--period", s.period, "Periodo de evaluación (1, 2, ...); sin él, sin evaluación")
-      ->check(CLI::PositiveNumber);
-  command.add_option("--criteria", s.criteria, "Criterio de selección CAMPO=VALOR (repetible)")
-      ->check([](const std::string& value) {
-        static const std::regex shape(R"([A-Za-z_][A-Za-z0-9_]*=.*)");
-        return std::regex_match(value, shape) ? std::string() : "se espera CAMPO=VALOR: " + value;
-      });
-  command.add_option("--output", s.output, "Carpeta del informe de errores (por omisión, la actual)");
+  if (use != Use::Demo) AddSessionOptions(command, s);
+  // In the browser the user chooses these on the page.
+  const std::string unused = use == Use::Ui ? " (no se usa en ui: se elige en la página)" : "";
+  command.add_option("--date", s.date, "Fecha de proceso DD/MM/YYYY" + unused);
+  command.add_option("--period", s.period, "Periodo de evaluación (1, 2, ...); sin él, sin evaluación" + unused)
+      ->check(cli::WholeNumber("--period", 1))
+      ->type_name("N");
+  command.add_option("--criteria", s.criteria, kCriteriaHelp + unused)
+      ->check(CLI::Validator(
+          [](std::string& value) {
+            static const std::regex shape(R"([A-Za-z_][A-Za-z0-9_]*=.*)");
+            return std::regex_match(value, shape) ? std::string()
+                                                  : "--criteria espera CAMPO=VALOR, no '" + value + "'";
+          },
+          ""))
+      ->type_name("CAMPO=VALOR");
+  command.add_option("--output", s.output,
+                     (use == Use::Demo ? "Carpeta del informe de errores (por omisión, informes/ en la carpeta de "
+                                         "datos de la demostración)"
+                                       : "Carpeta del informe de errores (por omisión, la actual)") +
+                         unused);
   AddModuleOptions(command, s);
   command.get_option("--criteria")->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
 }
@@ -103,26 +123,30 @@ std::vector<std::string> OptionsOfFile(const std::string& file, CLI::App& comman
 CommandLine ParseCommandLine(int argc, const char* const* argv) {
   CommandLine parsed;
   CLI::App app(kDescription, "insignias");
+  cli::MakeSpanish(app, INSIGNIAS_VERSION);
   app.require_subcommand(1);
   CLI::App* run = app.add_subcommand("run", "Una liquidación para una empresa y una fecha de proceso");
-  AddRunOptions(*run, parsed.settings, true);
+  AddRunOptions(*run, parsed.settings, Use::Run);
   CLI::App* demo =
       app.add_subcommand("demo", "Liquidación sobre una base de demostración local (se crea si falta)");
-  AddRunOptions(*demo, parsed.settings, false);
+  AddRunOptions(*demo, parsed.settings, Use::Demo);
   CLI::App* ui = app.add_subcommand(
       "ui", "La ventana del módulo como página web en este equipo (127.0.0.1), solo para quien la inicia");
-  AddRunOptions(*ui, parsed.settings, true);
+  AddRunOptions(*ui, parsed.settings, Use::Ui);
   ui->add_option("--port", parsed.ui_port, "Puerto de la página (por omisión, uno libre)")
-      ->check(CLI::Range(1, 65535))
+      ->check(cli::WholeNumber("--port", 1, 65535))
+      ->type_name("PUERTO")
       ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
   CLI::App* runs = app.add_subcommand("runs", "Las últimas liquidaciones de la empresa, con su estado y sus totales");
   runs->add_option("--config", "Archivo de configuración (INI: clave = valor, las claves de las opciones)");
   AddSessionOptions(*runs, parsed.settings);
   runs->add_option("--last", parsed.runs.last, "Cuántas, de la más reciente a la más antigua")
-      ->check(CLI::Range(1, 100000))
+      ->check(cli::WholeNumber("--last", 1, 100000))
+      ->type_name("N")
       ->capture_default_str();
   runs->add_option("--format", parsed.runs.format, "Formato: table, csv o json")
-      ->check(CLI::IsMember({"table", "csv", "json"}))
+      ->check(cli::OneOf("--format", {"table", "csv", "json"}))
+      ->type_name("table|csv|json")
       ->capture_default_str();
   AddModuleOptions(*runs, parsed.settings);
   CLI::App* results = app.add_subcommand(
@@ -131,13 +155,18 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
   AddSessionOptions(*results, parsed.settings);
   results->add_option("--run", parsed.results.run, "Número de la liquidación (vea insignias runs)")
       ->required()
-      ->check(CLI::PositiveNumber);
+      ->check(cli::WholeNumber("--run", 1))
+      ->type_name("N");
   results->add_option("--output", parsed.results.output, "Archivo CSV (por omisión, la salida estándar)");
   results->add_flag("--decimal-comma", parsed.results.decimal_comma,
                     "Coma decimal y punto y coma entre campos, como los escribe la suite");
   AddModuleOptions(*results, parsed.settings);
   CLI::App* server =
       app.add_subcommand("server", "Inicia el servidor de aplicaciones (opciones de insignias-server)");
+  for (CLI::App* command : {run, demo, ui, runs, results, server}) {
+    command->group("Órdenes");
+    cli::MakeSpanishSubcommand(*command);
+  }
   server->prefix_command();
   server->set_help_flag();
 
@@ -158,10 +187,9 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
     std::reverse(arguments.begin(), arguments.end());
     app.parse(arguments);
   } catch (const CLI::ParseError& error) {
-    std::ostringstream out;
-    parsed.exit_code = app.exit(error, out, out);
-    if (*parsed.exit_code != 0) parsed.exit_code = 2;
-    parsed.message = out.str();
+    const cli::Outcome outcome = cli::Explain(app, error, "insignias", /*arguments_reversed=*/true);
+    parsed.exit_code = outcome.status;
+    parsed.message = outcome.text;
     return parsed;
   } catch (const std::runtime_error& error) {
     parsed.exit_code = 2;

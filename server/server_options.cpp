@@ -2,7 +2,9 @@
 
 #include <CLI/CLI.hpp>
 
-#include <sstream>
+#include <limits>
+
+#include "cli/spanish_command_line.h"
 
 namespace server {
 namespace {
@@ -35,15 +37,18 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv) {
       "Sin --init, --init-demo ni --upgrade sirve hasta recibir SIGINT o SIGTERM; solo sirve una base\n"
       "de datos inicializada con la versión de esquema de este programa.",
       "insignias-server"};
+  cli::MakeSpanish(app, INSIGNIAS_VERSION);
   std::string listen = "127.0.0.1:8211";
   app.add_option("--listen", listen, "Dirección HOST:PORT donde escuchar (puerto 0: uno libre)")
       ->capture_default_str();
   app.add_option("--database", o.database,
-                 "Ruta de un archivo SQLite o dirección postgresql:// (por omisión la base de demostración)");
+                 "Ruta de un archivo SQLite o dirección postgresql:// (por omisión insignias.db en la carpeta "
+                 "de datos del usuario, o INSIGNIAS_DATABASE; debe existir, salvo con --init o --init-demo)");
   app.add_option("--init-demo", o.init_demo,
                  "Crea el esquema y la empresa de demostración 1 con N empleados y el usuario demo "
                  "(contraseña en INSIGNIAS_PASSWORD), y termina")
-      ->check(CLI::PositiveNumber);
+      ->check(cli::WholeNumber("--init-demo", 1))
+      ->type_name("N");
   auto* init =
       app.add_flag("--init", o.init,
                    "Crea el esquema en una base de datos vacía (sin tablas; un archivo SQLite que no "
@@ -53,35 +58,48 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv) {
                                "paso, y termina");
   init->excludes(upgrade);
   app.get_option("--init-demo")->excludes(init)->excludes(upgrade);
-  app.add_option("--tls-cert", o.tls_cert, "Certificado TLS (PEM)")->check(CLI::ExistingFile);
-  app.add_option("--tls-key", o.tls_key, "Clave privada TLS (PEM)")->check(CLI::ExistingFile);
+  app.add_option("--tls-cert", o.tls_cert, "Certificado TLS (PEM)")
+      ->check(cli::ExistingFile("--tls-cert"))
+      ->type_name("ARCHIVO");
+  app.add_option("--tls-key", o.tls_key, "Clave privada TLS (PEM)")
+      ->check(cli::ExistingFile("--tls-key"))
+      ->type_name("ARCHIVO");
   app.add_flag("--insecure", o.insecure, "Permite escuchar fuera de loopback sin TLS");
   app.add_option("--threads", o.threads, "Hilos que atienden peticiones (por omisión max(32, 4 x núcleos))")
-      ->check(CLI::PositiveNumber);
-  app.add_option("--max-body", o.max_body, "Tamaño máximo de una petición, en bytes")->capture_default_str();
+      ->check(cli::WholeNumber("--threads", 1, 4096))
+      ->type_name("N");
+  app.add_option("--max-body", o.max_body, "Tamaño máximo de una petición, en bytes")
+      ->check(cli::WholeNumber("--max-body", 1024, std::numeric_limits<std::int64_t>::max() / 2))
+      ->type_name("BYTES")
+      ->capture_default_str();
   app.add_option(
          "--statement-timeout", o.statement_timeout,
          "Segundos que puede durar la respuesta de un proveedor; pasado ese tiempo la consulta se detiene")
-      ->check(CLI::Range(1, 86400))
+      ->check(cli::WholeNumber("--statement-timeout", 1, 86400))
+      ->type_name("SEGUNDOS")
       ->capture_default_str();
   app.add_option("--max-answer-bytes", o.max_answer_bytes,
                  "Bytes que pueden sumar los valores de la respuesta de un proveedor")
-      ->check(CLI::Range(std::size_t{1024}, std::size_t{1} << 40))
+      ->check(cli::WholeNumber("--max-answer-bytes", 1024, std::int64_t{1} << 40))
+      ->type_name("BYTES")
       ->capture_default_str();
   app.add_option(
          "--stop-grace", o.stop_grace,
          "Segundos que espera, al recibir SIGTERM, a que terminen las peticiones en curso (una liquidación "
          "termina la transacción de su empleado); luego el proceso sale igual")
-      ->check(CLI::Range(1, 3600))
+      ->check(cli::WholeNumber("--stop-grace", 1, 3600))
+      ->type_name("SEGUNDOS")
       ->capture_default_str();
   app.add_option("--request-timeout", o.request_timeout,
                  "Segundos en que debe llegar una petición entera, cabecera y cuerpo")
-      ->check(CLI::PositiveNumber)
+      ->check(cli::WholeNumber("--request-timeout", 1))
+      ->type_name("SEGUNDOS")
       ->capture_default_str();
   app.add_option("--max-client-connections", o.max_client_connections,
                  "Conexiones abiertas a la vez desde una misma dirección (detrás de un balanceador, "
                  "todas vienen de él)")
-      ->check(CLI::PositiveNumber)
+      ->check(cli::WholeNumber("--max-client-connections", 1))
+      ->type_name("N")
       ->capture_default_str();
   app.add_option("--allowed-host", o.allowed_hosts,
                  "Otro nombre NOMBRE[:PUERTO] con que los clientes llaman a este servidor (el del "
@@ -97,24 +115,24 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv) {
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
-    std::ostringstream out, err;
-    parsed.exit_code = app.exit(e, out, err);
-    parsed.message = out.str() + err.str();
+    const cli::Outcome outcome = cli::Explain(app, e, "insignias-server");
+    parsed.exit_code = outcome.status;
+    parsed.message = outcome.text;
     return parsed;
   }
   if (!SplitListen(listen, o.host, o.port)) {
     parsed.exit_code = 2;
-    parsed.message = "--listen espera HOST:PORT, no '" + listen + "'\n";
+    parsed.message = "insignias-server: --listen espera HOST:PORT, no '" + listen + "'\n";
     return parsed;
   }
   if (o.tls_cert.empty() != o.tls_key.empty()) {
     parsed.exit_code = 2;
-    parsed.message = "--tls-cert y --tls-key van juntos\n";
+    parsed.message = "insignias-server: --tls-cert y --tls-key van juntos\n";
     return parsed;
   }
   if (!IsLoopbackHost(o.host) && o.tls_cert.empty() && !o.insecure) {
     parsed.exit_code = 2;
-    parsed.message = "Escuchar en " + o.host +
+    parsed.message = "insignias-server: escuchar en " + o.host +
                      " expone el servidor a la red: indique --tls-cert y --tls-key, o --insecure\n";
     return parsed;
   }

@@ -76,7 +76,7 @@ TEST(HostCommands, EveryCommandHasItsHelp) {
        {std::vector<std::string>{"--help"}, {"run", "--help"}, {"demo", "--help"}, {"server", "--help"}}) {
     const Finished run = RunToEnd(INSIGNIAS_PATH, arguments);
     EXPECT_EQ(run.status, 0) << arguments[0] << run.err;
-    EXPECT_NE(run.out.find("Usage"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("Uso:"), std::string::npos) << run.out;
   }
   EXPECT_NE(RunToEnd(INSIGNIAS_PATH, {"server", "--help"}).out.find("--listen"), std::string::npos);
   EXPECT_EQ(RunToEnd(INSIGNIAS_PATH, {}).status, 2);
