@@ -50,6 +50,11 @@ bool EndedBeforeTheLast(const std::string& closing) {
   return processed < total;
 }
 
+struct StopFollowing {
+  std::optional<RunFollower>& follower;
+  ~StopFollowing() { follower.reset(); }
+};
+
 // A step the module refused; its own message is the reason.
 struct Refused : std::runtime_error {
   using std::runtime_error::runtime_error;
@@ -67,6 +72,8 @@ class Run {
     InterruptWatcher interrupts([this] { OnFirstInterrupt(); }, [] { LeaveAtOnce(); });
     ModuleLibrary module(settings_.module.empty() ? FindShippedFile("libCInsCalc.so").string()
                                                   : settings_.module);
+    // The follower reads the session the module keeps: it ends before the module unloads.
+    const StopFollowing stop_following{follower_};
     presenter_.on_box = [this](const ShownBox& box) { OnBox(box); };
     presenter_.on_preview = [this](void* report) { ExportReport(report); };
 
