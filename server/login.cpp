@@ -74,10 +74,13 @@ LoginResult CheckLogin(dac::Connection& db, const SessionStore& sessions, LoginT
   const std::string key = UserKey(user);
   const std::string password = rtl::ToUtf8(password_value.AsString());
 
-  throttle.Wait(key, client_address);
+  if (!throttle.Wait(db, key, client_address))
+    return Refused(
+        u"Demasiados intentos de inicio de sesión seguidos para este usuario o desde esta dirección: espere "
+        u"unos segundos y vuelva a intentarlo");
 
   auto refuse = [&](rtl::String error) {
-    throttle.RecordFailure(key, client_address);
+    throttle.RecordFailure(db, key, client_address);
     return Refused(std::move(error));
   };
 
@@ -118,7 +121,7 @@ LoginResult CheckLogin(dac::Connection& db, const SessionStore& sessions, LoginT
   name.reset();
 
   session.session_id = sessions.NewSession(db, session, client_address);
-  throttle.RecordSuccess(key, client_address);
+  throttle.RecordSuccess(db, key);
   result.status = 0;
   result.session = std::move(session);
   return result;

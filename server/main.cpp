@@ -20,6 +20,7 @@
 #include "server/demo/demo_data.h"
 #include "server/http/async_server.h"
 #include "server/http_service.h"
+#include "server/password.h"
 #include "server/server_options.h"
 
 namespace {
@@ -81,6 +82,7 @@ int Serve(const server::ServerOptions& options, const std::string& target) {
   signal(SIGPIPE, SIG_IGN);
 
   auto database = server::Database::Open(target);
+  server::LimitConcurrentPasswordChecks(options.password_checks);
   const std::size_t threads = options.threads ? options.threads : server::DefaultHttpThreads();
   server::AppServerCore::Options core_options;
   core_options.log = LogLine;

@@ -14,6 +14,10 @@ std::string HashPassword(std::string_view password);
 // is not one libsodium reads. Takes about as long as hashing.
 bool VerifyPassword(std::string_view password, std::string_view hash);
 
+// At most `checks` (from 1) hashes or verifications run at once in the process; more wait their
+// turn, without using the processor. Each takes 64 MiB while it runs. Four unless set.
+void LimitConcurrentPasswordChecks(int checks);
+
 // Spends the time of one verification, for a user that does not exist, so that the answer's
 // delay does not tell which users do.
 void VerifyAgainstNothing(std::string_view password);

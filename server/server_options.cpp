@@ -84,6 +84,11 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv) {
       ->type_name("BYTES")
       ->capture_default_str();
   app.add_option(
+         "--password-checks", o.password_checks,
+         "Contraseñas que se comprueban a la vez (cada comprobación usa 64 MiB); las demás esperan su turno")
+      ->check(CLI::Range(1, 256))
+      ->capture_default_str();
+  app.add_option(
          "--stop-grace", o.stop_grace,
          "Segundos que espera, al recibir SIGTERM, a que terminen las peticiones en curso (una liquidación "
          "termina la transacción de su empleado); luego el proceso sale igual")

@@ -26,6 +26,7 @@ struct ServerOptions {
   std::vector<std::string> allowed_origins;
   int statement_timeout = 30;                            // seconds a provider answer may take
   std::size_t max_answer_bytes = std::size_t{64} << 20;  // bytes of its values
+  int password_checks = 4;                               // argon2id computations at once (64 MiB each)
   int stop_grace = 10;                                   // seconds a stop may take before the process leaves
 };
 
