@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <iostream>
 
+#include "cli/failure_explanation.h"
 #include "host/child_program.h"
 #include "host/command_line.h"
 #include "host/demo_database.h"
@@ -87,7 +88,7 @@ int main(int argc, char** argv) {
   try {
     return Main(argc, argv);
   } catch (const std::exception& error) {
-    std::cerr << "insignias: " << error.what() << '\n';
+    std::cerr << "insignias: " << cli::ExplainFailure(error.what()) << '\n';
     return host::kFailure;
   }
 }

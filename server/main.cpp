@@ -12,6 +12,7 @@
 #include <string>
 #include <thread>
 
+#include "cli/failure_explanation.h"
 #include "platform/rtl/exceptions.h"
 #include "schema/schema_version.h"
 #include "server/allocator.h"
@@ -152,7 +153,7 @@ int main(int argc, char** argv) {
     std::cerr << "insignias-server: " << e.what() << '\n';
     return server::kExitAddressInUse;
   } catch (const std::exception& e) {
-    std::cerr << "insignias-server: " << e.what() << '\n';
+    std::cerr << "insignias-server: " << cli::ExplainFailure(e.what()) << '\n';
     return 1;
   }
 }

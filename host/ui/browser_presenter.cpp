@@ -4,6 +4,7 @@
 #include <exception>
 #include <iostream>
 
+#include "cli/failure_explanation.h"
 #include "host/console_presenter.h"
 #include "host/ui/message_buttons.h"
 #include "platform/rtl/utf.h"
@@ -126,7 +127,7 @@ int32_t BrowserPresenter::OnMessageDlg(void* user, const char16_t* message, cons
 
 void BrowserPresenter::OnShowError(void* user, const char16_t* message, const char* class_name) {
   auto& self = *static_cast<BrowserPresenter*>(user);
-  Guarded([&] { self.state_.AddError(Readable(message), class_name != nullptr ? class_name : ""); });
+  Guarded([&] { self.state_.AddError(cli::ExplainFailure(Readable(message)), class_name != nullptr ? class_name : ""); });
 }
 
 void BrowserPresenter::OnRepaint(void* user, ZwHwnd) {

@@ -11,6 +11,7 @@
 #include <stdexcept>
 #include <thread>
 
+#include "cli/failure_explanation.h"
 #include "host/module_library.h"
 #include "host/program_paths.h"
 #include "host/run_follower.h"
@@ -192,7 +193,7 @@ ExitStatus RunUi(const Settings& settings, const std::string& password, int port
     return kSuccess;
   } catch (const std::exception& error) {
     out << std::flush;
-    err << "insignias: " << error.what() << '\n';
+    err << "insignias: " << cli::ExplainFailure(error.what()) << '\n';
     return kFailure;
   }
 }

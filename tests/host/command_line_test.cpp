@@ -1,14 +1,21 @@
-// What both programs say about their command lines: Spanish messages that name the option and
-// its valid values, status 2 for every refusal, --version, and help that tells the truth.
+// What both programs say about their command lines (Spanish messages that name the option and
+// its valid values, status 2 for every refusal, --version, help that tells the truth) and about
+// a database that fails.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
+#include "platform/dac/open.h"
 #include "program_run.h"
 
 namespace {
 
+namespace fs = std::filesystem;
 using host_test::Finished;
 using host_test::RunToEnd;
 
@@ -81,6 +88,48 @@ TEST(CommandLines, HelpIsSpanishAndSaysWhatTheProgramDoes) {
     EXPECT_NE(ui.substr(at, ui.find("\n  --", at + 3) - at).find("no se usa en ui"), std::string::npos)
         << option << "\n" << ui;
   }
+}
+
+// A database that fails the way users meet it: the programs say it in Spanish, with what to
+// do, and keep the database's own words in parentheses.
+TEST(FailureMessages, ADatabaseThatFailsIsExplainedInSpanishWithItsOwnText) {
+  char pattern[] = "/tmp/insignias-failures-XXXXXX";
+  ASSERT_NE(mkdtemp(pattern), nullptr);
+  const fs::path work = pattern;
+  const fs::path not_a_database = work / "falsa.db";
+  std::ofstream(not_a_database) << "no soy una base de datos\n";
+  const fs::path locked = work / "ocupada.db";
+  ASSERT_EQ(RunToEnd(INSIGNIAS_SERVER_PATH, {"--init-demo", "5", "--database", locked.string()},
+                     {{"INSIGNIAS_PASSWORD", "clave-7"}})
+                .status,
+            0);
+  // Another program holds the database's write lock for the whole run.
+  auto holder = dac::Open("SQLITE", {{"Database", locked.string()}});
+  holder->execute("BEGIN EXCLUSIVE");
+
+  const std::string insignias = INSIGNIAS_PATH, server = INSIGNIAS_SERVER_PATH;
+  const Case cases[] = {
+      {insignias,
+       {"run", "--database", not_a_database.string(), "--user", "demo", "--company", "1"},
+       "insignias: el archivo no es una base de datos SQLite: indique la correcta con --database (",
+       2},
+      {server,
+       {"--database", not_a_database.string(), "--listen", "127.0.0.1:0"},
+       "insignias-server: el archivo no es una base de datos SQLite: indique la correcta con --database (",
+       1},
+      {insignias,
+       {"run", "--database", locked.string(), "--user", "demo", "--company", "1"},
+       "insignias: la base de datos está ocupada por otro programa: espere a que termine y vuelva a intentarlo (",
+       2},
+  };
+  for (const Case& c : cases) {
+    const Finished run = RunToEnd(c.program, c.arguments, {{"INSIGNIAS_PASSWORD", "clave-7"}});
+    EXPECT_EQ(run.status, c.status) << c.arguments.front() << "\n" << run.out << run.err;
+    EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find(")"), std::string::npos) << run.err;
+  }
+  holder->execute("ROLLBACK");
+  fs::remove_all(work);
 }
 
 }  // namespace
