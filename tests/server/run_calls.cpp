@@ -36,9 +36,9 @@ std::unique_ptr<datasnap::HttpAppServer> ConnectTo(const std::string& address) {
                                                    server::kRemoteClassId);
 }
 
-Variant RunRecord(rtl::Integer session) {
+Variant RunRecord(rtl::Integer session, rtl::Integer company) {
   const double today = rtl::Date();
-  return ole::VarArrayOf({Variant(rtl::Integer{1}), Variant(1001.0), Variant(today), Variant(today - 100),
+  return ole::VarArrayOf({Variant(company), Variant(1001.0), Variant(today), Variant(today - 100),
                           Variant(today + 31), Variant(false), Variant(rtl::Integer{-1}), Variant(session),
                           Variant(u"demo"), Variant(kEmployeeStatement), Variant(rtl::Integer{0})});
 }

@@ -30,7 +30,7 @@ std::unique_ptr<TestDatabase> DemoDatabase(const std::string& driver, int employ
 std::unique_ptr<datasnap::HttpAppServer> ConnectTo(const std::string& address);
 
 // The input record the form builds: the demo's awards fall in the last three months.
-ole::Variant RunRecord(rtl::Integer session);
+ole::Variant RunRecord(rtl::Integer session, rtl::Integer company = 1);
 ole::Variant ProgressRequest(rtl::Integer session);
 
 // Polls Progreso (sleeping between polls) until the run shows `state` and, unless -1, `total`
