@@ -6,9 +6,9 @@
 // Off unless the environment setting INSIGNIAS_RUN_GATE (read once per process) names a FIFO
 // that exists when a run starts. Then each employee takes one byte from it before it is
 // liquidated; with no byte there, the run first commits what it has done (so its registry row,
-// counters and results show the point where it waits), then blocks until a byte comes. Once
-// every writer has closed the FIFO the gate stays open for the rest of the run. Nothing else is
-// read from it, and nothing reaches it over the network.
+// counters and results show the point where it waits), then blocks, with no transaction open,
+// until a byte comes. Once every writer has closed the FIFO the gate stays open for the rest of
+// the run. Nothing else is read from it, and nothing reaches it over the network.
 #include <string>
 
 namespace server::liquidation {
