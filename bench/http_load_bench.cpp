@@ -5,6 +5,8 @@
 //                    line a second, against the same with none;
 //   HostileBodies    the server's peak resident memory after a gzip bomb (1 MiB that inflates to
 //                    1 GiB) and a 1 GiB chunked body, against its resident memory when idle;
+//   FailedLogins     the server's resident memory after 1,000 failed logins with user names of
+//                    1 MiB each, against its resident memory when idle;
 //   Load16           16 module clients for two rounds alternating the employee query (300 rows)
 //                    and Progreso: errors, requests per second, and the growth of resident memory
 //                    and descriptors from the first round to the second.
@@ -348,6 +350,47 @@ void HostileBodies(benchmark::State& state, bool chunked) {
   state.counters["goal_max_ratio"] = 2;
 }
 
+// 1,000 logins on one connection, each with a user name of a megabyte.
+void FailedLogins(benchmark::State& state) {
+  int refused = 0;
+  double ratio = 0, peak_ratio = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    Served served(Kind::Sqlite);
+    Client(served.address()).Poll();
+    const long idle = StatusKib(served.pid(), "VmRSS");
+    std::ofstream("/proc/" + std::to_string(served.pid()) + "/clear_refs") << "5";
+    const auto connected = Exchange(served.port(), "/ds/v1/connect",
+                                    datasnap::EncodeConnectRequest({u"ZInsCalc.ZInsCalcDmr", u""}), "",
+                                    std::chrono::seconds(30));
+    if (!connected) throw std::runtime_error("no connection");
+    const auto token = datasnap::DecodeConnectAnswer(*connected);
+    state.ResumeTiming();
+    refused = 0;
+    for (int i = 0; i < 1000; ++i) {
+      std::string name(1 << 20, 'x');
+      name.replace(0, std::to_string(i).size(), std::to_string(i));
+      std::vector<Variant> login{
+          ole::VarArrayOf({Variant(u"ALIAS"), Variant(rtl::FromUtf8(name)), Variant(u"no-es-la-clave"),
+                           Variant(u""), Variant(rtl::Integer{1}), Variant(u"ZInsCalc"),
+                           Variant(u"127.0.0.1"), Variant(u"DCOM"), Variant(u"N")}),
+          ole::VarArrayCreate(0, -1), rtl::String()};
+      const auto answer =
+          Exchange(served.port(), "/ds/v1/call", datasnap::EncodeCallRequest(u"ProgramLogin", login), token,
+                   std::chrono::seconds(30));
+      if (answer && datasnap::DecodeCallAnswer(*answer).result.AsInteger() == 1) ++refused;
+    }
+    state.PauseTiming();
+    ratio = static_cast<double>(StatusKib(served.pid(), "VmRSS")) / static_cast<double>(idle);
+    peak_ratio = static_cast<double>(StatusKib(served.pid(), "VmHWM")) / static_cast<double>(idle);
+    state.ResumeTiming();
+  }
+  state.counters["refused"] = refused;
+  state.counters["ratio"] = ratio;
+  state.counters["peak_ratio"] = peak_ratio;
+  state.counters["goal_max_ratio"] = 2;
+}
+
 std::chrono::seconds RoundLength() {
   const char* text = std::getenv("INSIGNIAS_LOAD_SECONDS");
   const int seconds = text ? std::atoi(text) : 0;
@@ -416,6 +459,7 @@ BENCHMARK_CAPTURE(HostileBodies, chunked_1GiB, true)
     ->Iterations(1)
     ->Repetitions(1)
     ->Unit(benchmark::kMillisecond);
+BENCHMARK(FailedLogins)->Iterations(1)->Unit(benchmark::kSecond);
 BENCHMARK_CAPTURE(Load16, sqlite, Kind::Sqlite)->Iterations(1)->Repetitions(1)->Unit(benchmark::kSecond);
 BENCHMARK_CAPTURE(Load16, pg, Kind::Pg)->Iterations(1)->Repetitions(1)->Unit(benchmark::kSecond);
 
