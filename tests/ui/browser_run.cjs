@@ -497,10 +497,33 @@ async function main() {
     check(await named('CmbSemestre').isHidden(), 'the period combo is hidden after a refused check');
     await shot('7-after');
 
-    // The window's close box ends the program.
-    await page.locator('.window .caption .close').first().click();
-    const end = await Promise.race([exited, new Promise((r) => setTimeout(() => r(null), 15000))]);
-    check(end !== null && end.code === 0, 'the close box ends insignias ui with status 0');
+    // The window's close box during a run: it asks first; "Cancelar" keeps the page, and
+    // accepting stops the run and ends the program once the run has ended.
+    gate.close();
+    await named('BitBtnAcepta').click();
+    await message();
+    await answer();
+    gate.let(held);
+    await until(`the third run held at ${held}`, () => registryProgress(database) === held, 60000);
+    await named('stop-run').waitFor({ state: 'visible' });
+    const closeBox = page.locator('.window .caption .close').first();
+    let asked = '';
+    page.once('dialog', (dialog) => {
+      asked = dialog.message();
+      dialog.dismiss();
+    });
+    await closeBox.click();
+    await until('the question on closing', async () => asked !== '');
+    check(asked.startsWith('Hay una liquidación en curso.'), 'closing during a run asks first');
+    check(await named('stop-run').isVisible(), '"Cancelar" keeps the page and the run');
+    page.once('dialog', (dialog) => dialog.accept());
+    await closeBox.click();
+    await until('the third run asked to stop',
+      () => sqlCount(database, "SELECT COUNT(*) FROM GN_RGPRO WHERE RES_RGPR = 'D';") === 1, 60000);
+    gate.open();
+    const end = await Promise.race([exited, new Promise((r) => setTimeout(() => r(null), 60000))]);
+    check(end !== null && end.code === 0, 'the close box ends insignias ui with status 0 after the run');
+    check(sqlCount(database, "SELECT COUNT(*) FROM BP_HILIQ WHERE EST_EJEC = 'D';") === 2, 'the run it closed on stopped');
   } finally {
     gate.open();
     await browser.close();
