@@ -1,5 +1,7 @@
 #include "server/http/async_server.h"
 
+#include <sys/resource.h>
+
 #include <boost/asio.hpp>
 #include <boost/asio/ssl.hpp>
 #include <boost/beast/core.hpp>
@@ -29,6 +31,8 @@ using error_code = boost::system::error_code;
 
 // How long Stop lets answers under way go out before it closes their connections.
 constexpr auto kStopGrace = std::chrono::seconds(3);
+// How long the server waits before it accepts again after a failed accept.
+constexpr auto kAcceptAgain = std::chrono::milliseconds(100);
 // A refused client that sends nothing for this long is done sending.
 constexpr auto kLingerQuiet = std::chrono::seconds(1);
 
@@ -79,6 +83,7 @@ struct AsyncServer::Impl {
   std::optional<asio::ssl::context> tls;
   asio::io_context io;
   tcp::acceptor acceptor;
+  asio::steady_timer accept_again;  // after a failed accept (no descriptors left)
   std::optional<asio::executor_work_guard<asio::io_context::executor_type>> work;
   std::vector<std::thread> io_threads;
   std::mutex ended_mutex;
@@ -92,7 +97,14 @@ struct AsyncServer::Impl {
         general(std::max<std::size_t>(1, options.workers)),
         polls(std::max<std::size_t>(1, options.poll_workers)),
         io(static_cast<int>(std::max<std::size_t>(1, options.io_threads))),
-        acceptor(asio::make_strand(io)) {}
+        acceptor(asio::make_strand(io)),
+        accept_again(acceptor.get_executor()) {
+    // Connections past the descriptors the process may open would make every accept fail;
+    // a few dozen stay for the database and files.
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY && limit.rlim_cur > 128)
+      options.max_connections = std::min<std::size_t>(options.max_connections, limit.rlim_cur - 64);
+  }
 
   WorkerPool& PoolOf(Lane lane) { return lane == Lane::Poll ? polls : general; }
 
@@ -442,7 +454,15 @@ void AsyncServer::Impl::Refuse(tcp::socket socket, int status, std::string_view 
 void AsyncServer::Impl::Accept() {
   acceptor.async_accept(asio::make_strand(io), [this](const error_code& ec, tcp::socket socket) {
     if (ec == asio::error::operation_aborted || !acceptor.is_open()) return;
-    if (!ec) {
+    if (ec) {
+      // Out of descriptors, say: trying again at once would spin a core until one is free.
+      accept_again.expires_after(kAcceptAgain);
+      accept_again.async_wait([this](const error_code& e) {
+        if (!e) Accept();
+      });
+      return;
+    }
+    {
       error_code peer_error;
       const auto peer = socket.remote_endpoint(peer_error);
       const std::string client = peer_error ? std::string() : peer.address().to_string();
@@ -453,7 +473,8 @@ void AsyncServer::Impl::Accept() {
           socket.close(peer_error);
         else
           Refuse(std::move(socket), 503,
-                 "Demasiadas conexiones abiertas desde esta dirección: cierre alguna y vuelva a intentarlo");
+                 "Demasiadas conexiones abiertas, desde esta dirección o en total: cierre alguna y vuelva a "
+                 "intentarlo");
       } else {
         socket.set_option(tcp::no_delay(true), peer_error);
         if (tls) {
@@ -545,6 +566,7 @@ void AsyncServer::Stop() noexcept {
   asio::post(impl.acceptor.get_executor(), [&impl] {
     error_code ignored;
     impl.acceptor.close(ignored);
+    impl.accept_again.cancel();
   });
   // Requests under way finish; their answers go out on the I/O threads.
   impl.general.Stop();

@@ -6,6 +6,7 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -306,6 +307,32 @@ TEST_F(HttpLimits, AThrottledLoginHoldsNoWorkerForItsDelay) {
   const auto refused = throttled.get();
   ASSERT_TRUE(refused);
   EXPECT_EQ(datasnap::DecodeCallAnswer(refused->body).result.AsInteger(), 1);
+}
+
+TEST_F(HttpLimits, PastItsDescriptorsTheServerRefusesConnectionsAndGoesOn) {
+  // The server inherits a limit of 200 descriptors.
+  rlimit saved{};
+  ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &saved), 0);
+  rlimit low = saved;
+  low.rlim_cur = 200;
+  ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &low), 0);
+  Serve();
+  ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &saved), 0);
+  std::vector<std::unique_ptr<RawConnection>> held;
+  for (int i = 0; i < 250; ++i) held.push_back(std::make_unique<RawConnection>(process_->port()));
+  // The last ones are past what the server can hold: refused at once, not left waiting.
+  const std::string answer = held.back()->ReadToClose();
+  EXPECT_EQ(StatusOf(answer), 503) << answer;
+  held.clear();
+  int status = 0;
+  for (const auto end = std::chrono::steady_clock::now() + 60s;
+       status != 200 && std::chrono::steady_clock::now() < end;) {
+    RawConnection again(process_->port());
+    again.Send("GET /ds/v1/health HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(process_->port()) +
+               "\r\nConnection: close\r\n\r\n");
+    status = StatusOf(again.ReadToClose());
+  }
+  EXPECT_EQ(status, 200);
 }
 
 TEST_F(HttpLimits, ASecondServerOnAPortInUseIsRefused) {
