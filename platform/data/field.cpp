@@ -288,6 +288,13 @@ ole::Variant TField::Coerce(const ole::Variant& v) const {
   AccessError(u"Variant");
 }
 
+bool TField::HoldsAsIs(const ole::Variant& v) const noexcept {
+  if (!IsStringType(dataType_)) return false;
+  const rtl::String* text = ole::VarStringOf(v);
+  return text != nullptr &&
+         (!IsSizedStringType(dataType_) || size_ <= 0 || text->size() <= static_cast<size_t>(size_));
+}
+
 // --- writing ---
 
 void TField::Store(ole::Variant v) { dataSet_->WriteValue(*this, std::move(v)); }

@@ -92,6 +92,9 @@ class PLATFORM_API TField {
   // The value a write would store, converted to this field's type. Raises as the setters do.
   // The data set uses it for loaded rows and locate keys.
   ole::Variant Coerce(const ole::Variant& v) const;
+  // True when Coerce would give `v` back unchanged (text of a string field within its size), so
+  // a loaded row keeps its value instead of a copy.
+  bool HoldsAsIs(const ole::Variant& v) const noexcept;
 
  private:
   friend class TDataSet;

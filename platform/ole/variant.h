@@ -120,6 +120,8 @@ PLATFORM_API bool VarIsNull(const Variant& v) noexcept;
 PLATFORM_API bool VarIsEmpty(const Variant& v) noexcept;
 PLATFORM_API bool VarIsArray(const Variant& v) noexcept;
 PLATFORM_API bool VarIsStr(const Variant& v) noexcept;
+// The text a string variant holds, without a copy; nullptr for any other variant.
+PLATFORM_API const rtl::String* VarStringOf(const Variant& v) noexcept;
 // Integers (Booleans among them, as ordinals), reals and currency; not dates nor text.
 PLATFORM_API bool VarIsNumeric(const Variant& v) noexcept;
 PLATFORM_API TVarType VarType(const Variant& v) noexcept;
