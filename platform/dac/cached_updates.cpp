@@ -184,8 +184,9 @@ class Batch {
   std::map<std::string, std::unique_ptr<Statement>> statements_;
 };
 
-// Rows per multi-row INSERT: far below every database's limit on parameters.
-constexpr std::size_t kRowsPerInsert = 64;
+// Rows per multi-row INSERT: far below every database's limit on parameters. SQLite, with no
+// round trip to save, runs one prepared single-row INSERT again faster than it compiles a long one.
+std::size_t RowsPerInsert(const Connection& db) { return db.driver_id() == "PG" ? 64 : 1; }
 
 std::string MultiRowInsert(const std::string& head, std::size_t rows, std::size_t width) {
   std::string sql = head + " VALUES ";
@@ -211,12 +212,13 @@ void Run(Statement& statement) {
 // together. False at the first row that fails (the batch must then be restarted); raises a
 // connection fault.
 bool WriteAllAtOnce(Connection& db, Batch& batch, const std::vector<RowStatement>& statements) {
+  const std::size_t rowsPerInsert = RowsPerInsert(db);
   std::size_t i = 0;
   while (i < statements.size()) {
     const RowStatement& st = statements[i];
     std::size_t rows = 1;
     if (!st.insertHead.empty())
-      while (i + rows < statements.size() && rows < kRowsPerInsert && statements[i + rows].sql == st.sql) ++rows;
+      while (i + rows < statements.size() && rows < rowsPerInsert && statements[i + rows].sql == st.sql) ++rows;
     try {
       Statement& statement =
           batch.Prepared(rows == 1 ? st.sql : MultiRowInsert(st.insertHead, rows, st.bindings.size()));
