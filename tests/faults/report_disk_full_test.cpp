@@ -139,9 +139,9 @@ TEST_P(ReportDiskFull, TheRunEndsWithTheWriteErrorNoTruncatedReportIsLeftAndTheN
   }
 
   EXPECT_EQ(full.status, 2) << full.out << full.err;
-  // The last failed write is the reason given.
-  EXPECT_NE(full.err.find("insignias: Cannot write to file \"" + (output / "errores-1-").string()),
-            std::string::npos)
+  // The last failed write is the reason given: what to do, then the library's own words.
+  EXPECT_EQ(full.err.rfind("insignias: no se pudo escribir un archivo: compruebe ", 0), 0u) << full.err;
+  EXPECT_NE(full.err.find("(Cannot write to file \"" + (output / "errores-1-").string()), std::string::npos)
       << full.err;
   EXPECT_NE(full.err.find(reason), std::string::npos) << full.err;
   EXPECT_EQ(full.out.find("Informe de errores:"), std::string::npos) << full.out;
