@@ -140,6 +140,14 @@ TEST(HostInstalled, RunAgainstTheServerOnPostgresWritesTheLiquidation) {
   const fs::path bin = prefix / "bin";
   ASSERT_TRUE(fs::exists(prefix / "lib" / "insignias" / "libCInsCalc.so"));
   ASSERT_TRUE(fs::exists(prefix / "lib" / "insignias" / "RptErrores.layout.json"));
+  // Installed stripped: the debug information stays in the build tree.
+  for (const fs::path& file : {bin / "insignias", bin / "insignias-server", prefix / "lib" / "insignias" / "libCInsCalc.so",
+                               prefix / "lib" / "insignias" / "libplatform.so"}) {
+    const Finished sections = RunToEnd("/usr/bin/readelf", {"-S", "-W", file.string()});
+    ASSERT_EQ(sections.status, 0) << sections.err;
+    EXPECT_EQ(sections.out.find(".debug_info"), std::string::npos) << file;
+    EXPECT_NE(sections.out.find(".text"), std::string::npos) << file;
+  }
 
   test_support::PgDatabase database;
   const std::string uri = database.uri();
