@@ -3,6 +3,8 @@
 #include "framework/Ugnproce.h"
 #include "library/UGnLibre.h"
 #include "platform/report/layout_location.h"
+#include "platform/rtl/datetime.h"
+#include "platform/rtl/datetime_format.h"
 #include "platform/rtl/exceptions.h"
 #include "platform/rtl/strings.h"
 
@@ -16,6 +18,14 @@ constexpr const rtl::Char* kTituloPorDefecto = u"Reporte Errores";
 // of the library's own: the session's identify it then.
 String DelLibreriaODeLaSesion(const String& pStPropio, const String& pStSesion) {
   return rtl::Trim(pStPropio).empty() ? pStSesion : pStPropio;
+}
+
+// The saved document's title: "Reporte Errores - <company> - <date>".
+String TituloDocumento(const String& pStTitulo, const data::TDataSet& pQryGnEmpre) {
+  String titulo = rtl::Trim(pStTitulo).empty() ? String(kTituloPorDefecto) : rtl::Trim(pStTitulo);
+  if (auto* empresa = pQryGnEmpre.FindField(u"NOM_EMPR"); empresa && !empresa->IsNull())
+    titulo += u" - " + rtl::Trim(empresa->AsString());
+  return titulo + u" - " + rtl::DateToStr(rtl::Date());
 }
 
 }  // namespace
@@ -56,6 +66,7 @@ void TDtmGnLibre::GenerarRptError(rtl::Integer pInSessionID, framework::SClientD
   QryGnDloge->Params().ParamByName(u"PSM_COD_EMPR").SetAsSmallInt(gSmCodigoEmpresa);
   QryGnDloge->Params().ParamByName(u"PIN_RMT_LOGP").SetAsInteger(pInSessionID);
   QryGnDloge->Open();
+  RptErrores->SetTitle(TituloDocumento(gStTituloRpt, *pQryGnEmpre));
   RptErrores->PrepareReport(true);
   RptErrores->ShowPreparedReport();
 }

@@ -82,7 +82,8 @@ void TPDFExport::ExportPages(const render::PreparedReport& report) {
   const double firstHeight = report.pages.empty() ? 792 : report.pages.front().height;
   std::unique_ptr<cairo_surface_t, SurfaceDeleter> surface(
       cairo_pdf_surface_create_for_stream(writeToFile, &file, firstWidth, firstHeight));
-  cairo_pdf_surface_set_metadata(surface.get(), CAIRO_PDF_METADATA_TITLE, rtl::ToUtf8(report.name).c_str());
+  cairo_pdf_surface_set_metadata(surface.get(), CAIRO_PDF_METADATA_TITLE,
+                                 rtl::ToUtf8(report.title.empty() ? report.name : report.title).c_str());
   cairo_pdf_surface_set_metadata(surface.get(), CAIRO_PDF_METADATA_CREATOR, "insignias");
   std::unique_ptr<cairo_t, ContextDeleter> cr(cairo_create(surface.get()));
   for (const render::PreparedPage& page : report.pages) {

@@ -48,6 +48,7 @@ struct PreparedPage {
 
 struct PreparedReport {
   rtl::String name;
+  rtl::String title;  // the document's title (a PDF's); empty: its name
   // Keeps pango's context alive for the texts' layouts.
   std::shared_ptr<TextShaper> shaper;
   std::vector<PreparedPage> pages;

@@ -25,6 +25,7 @@ struct TReport::Impl {
   std::vector<const TReportDataSet*> dataSetComponents;
   render::PreparedReport prepared;
   bool isPrepared = false;
+  rtl::String title;
 };
 
 TReport::TReport(rtl::TComponent* AOwner) : rtl::TComponent(AOwner), impl_(std::make_unique<Impl>()) {}
@@ -46,6 +47,10 @@ void TReport::LoadFromStream(std::istream& in) {
   text << in.rdbuf();
   impl_->layout = layout::ParseLayout(text.str());
 }
+
+const rtl::String& TReport::Title() const noexcept { return impl_->title; }
+
+void TReport::SetTitle(rtl::StringView title) { impl_->title = rtl::String(title); }
 
 const rtl::String& TReport::ReportName() const noexcept {
   static const rtl::String none;
@@ -99,6 +104,7 @@ bool TReport::PrepareReport(bool ClearLastReport) {
   }
   impl_->prepared.shaper = std::move(shaper);
   impl_->prepared.name = impl_->layout->name;
+  impl_->prepared.title = impl_->title;
   impl_->isPrepared = true;
   return true;
 }

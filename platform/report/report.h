@@ -39,6 +39,9 @@ class PLATFORM_API TReport : public rtl::TComponent {
   void LoadFromStream(std::istream& in);
   // The layout's own name ("RptErrores"); empty before a layout is loaded.
   const rtl::String& ReportName() const noexcept;
+  // The title the prepared document carries (a PDF's Title); empty: the report's name.
+  const rtl::String& Title() const noexcept;
+  void SetTitle(rtl::StringView title);
   const TPreviewOptions& PreviewOptions() const noexcept;
 
   // Binds the data set the layout calls userName; nullptr unbinds it. Not owned: it must stay

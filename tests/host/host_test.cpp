@@ -112,6 +112,9 @@ TEST(HostDemo, CreatesItsDatabaseOnceAndEndsWithTheClosingMessageAndBothReports)
   ASSERT_EQ(reports.size(), 2u) << first.out;
   EXPECT_EQ(reports[0].extension(), ".pdf");
   EXPECT_EQ(ReadFile(reports[0]).substr(0, 5), "%PDF-");
+  const Finished pdf_info = RunToEnd("/usr/bin/pdfinfo", {reports[0].string()});
+  EXPECT_NE(pdf_info.out.find("Title:           Reporte Errores - Empresa Demostración S.A. - "), std::string::npos)
+      << pdf_info.out << pdf_info.err;
   EXPECT_EQ(reports[1].extension(), ".txt");
   const std::string text = ReadFile(reports[1]);
   EXPECT_NE(text.find("Empresa Demostración S.A."), std::string::npos) << text;

@@ -423,6 +423,9 @@ async function main() {
     await named('BitBtnErrores').click();
     const report = named('error-report');
     await report.waitFor();
+    const viewer = report.locator('iframe');
+    check((await viewer.getAttribute('src')).endsWith('#view=FitH'), 'the report opens at the dialog\'s width');
+    check((await viewer.boundingBox()).width >= 800, 'the report dialog is wide enough to read');
     const href = await named('report-link').getAttribute('href');
     const pdf = await context.request.get(new URL(href, address).toString());
     const bytes = await pdf.body();

@@ -485,7 +485,8 @@ function reportElement(report) {
   win.dataset.name = 'error-report';
   win.innerHTML =
     '<div class="caption"><span class="title">Informe de errores</span></div><iframe title="Informe de errores"></iframe><div class="bar"><a target="_blank" rel="noopener">Abrir en una pestaña nueva</a><button class="button" type="button">Cerrar</button></div>';
-  win.querySelector('iframe').src = report.url;
+  // The viewer opens the page at the dialog's width rather than whole (too small to read).
+  win.querySelector('iframe').src = `${report.url}#view=FitH`;
   const link = win.querySelector('a');
   link.href = report.url;
   link.dataset.name = 'report-link';
