@@ -127,7 +127,11 @@ int32_t BrowserPresenter::OnMessageDlg(void* user, const char16_t* message, cons
 
 void BrowserPresenter::OnShowError(void* user, const char16_t* message, const char* class_name) {
   auto& self = *static_cast<BrowserPresenter*>(user);
-  Guarded([&] { self.state_.AddError(cli::ExplainFailure(Readable(message)), class_name != nullptr ? class_name : ""); });
+  Guarded([&] {
+    const std::string text = Readable(message), kind = class_name != nullptr ? class_name : "";
+    if (self.hold_error_ && self.hold_error_(text, kind)) return;
+    self.state_.AddError(cli::ExplainFailure(text), kind);
+  });
 }
 
 void BrowserPresenter::OnRepaint(void* user, ZwHwnd) {

@@ -23,6 +23,10 @@ class BrowserPresenter {
   BrowserPresenter(const BrowserPresenter&) = delete;
   BrowserPresenter& operator=(const BrowserPresenter&) = delete;
 
+  // Errors of the standard display for which `hold` answers true are not shown (UI thread).
+  void SetErrorFilter(std::function<bool(const std::string& message, const std::string& class_name)> hold) {
+    hold_error_ = std::move(hold);
+  }
   // The modal forms now open, oldest first.
   const std::vector<ZwHwnd>& modal_forms() const { return modal_forms_; }
   // Set by every repaint notice; the loop takes it to know that the window needs a new picture.
@@ -43,6 +47,7 @@ class BrowserPresenter {
   WindowState& state_;
   std::filesystem::path report_folder_;
   std::function<void()> publish_;
+  std::function<bool(const std::string&, const std::string&)> hold_error_;
   std::vector<ZwHwnd> modal_forms_;
   std::atomic<bool> repainted_{true};
   int reports_ = 0;

@@ -18,6 +18,7 @@
 #include "host/session_settings.h"
 #include "host/ui/access_token.h"
 #include "host/ui/browser_presenter.h"
+#include "host/ui/date_typing.h"
 #include "host/ui/run_control.h"
 #include "host/ui/run_panel.h"
 #include "host/ui/user_actions.h"
@@ -125,6 +126,10 @@ class UiProgram {
       throw std::runtime_error(reason.empty() ? "el módulo no se pudo cargar" : reason);
     }
     Publish();
+    // A date typed key by key is not an error until it can no longer become one.
+    presenter_.SetErrorFilter([this](const std::string& message, const std::string& class_name) {
+      return actions_.Typing() && HoldWhileTyping(message, class_name);
+    });
     // Its own reads of the run, on its own thread: the panel moves while the UI thread works or
     // waits for a box, and the module's "Actualizar" is never pressed for it.
     RunFollower follower([this](const RunReading& reading) {

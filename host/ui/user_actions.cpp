@@ -101,8 +101,11 @@ void ActionQueue::RunNext(void* user) {
   const bool press = action.type == UserAction::Type::Click || action.type == UserAction::Type::DoubleClick;
   if (press && self.CameWhilePressed(action, next.serial)) return;
   if (press) self.pressing_.push_back({action.control, self.Pushed()});
+  const bool key = action.type == UserAction::Type::Key;
+  self.typing_ += key ? 1 : 0;
   // A refused action (a hidden control, a key filtered out) is simply not seen by the user.
   Do(action);
+  self.typing_ -= key ? 1 : 0;
   if (press) {
     self.last_press_[action.control] = {self.pressing_.back().started, self.Pushed()};
     self.pressing_.pop_back();

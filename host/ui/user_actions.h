@@ -40,6 +40,8 @@ class ActionQueue {
   void Push(const UserAction& action);
   // Requires: the UI thread. Does one action now; the window API's status.
   static int32_t Do(const UserAction& action);
+  // Requires: the UI thread. True while a key the user typed is being handled.
+  bool Typing() const { return typing_ > 0; }
 
  private:
   struct Pending {
@@ -63,6 +65,7 @@ class ActionQueue {
   // UI thread only: the presses running, outermost first, and each control's last press as
   // the serials that came while it worked (after the first, up to the second).
   std::vector<Press> pressing_;
+  int typing_ = 0;  // keys being handled (one, or more when a handler lets the loop run)
   std::map<ZwHwnd, std::pair<std::uint64_t, std::uint64_t>> last_press_;
 };
 

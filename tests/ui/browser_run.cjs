@@ -298,8 +298,12 @@ async function main() {
     await checkedIs('0');
     check(await named('CmbSemestre').isHidden(), 'the option stays off with the period combo hidden');
 
-    // The current month: typed, left, turned into its first day.
+    // The current month: typed, left, turned into its first day. While a date that can still be
+    // whole is typed, no conversion error shows.
+    const errorDisplay = named('error-display');
+    const lastError = await errorDisplay.getAttribute('data-id');
     await typeDate(`15/${two(month)}/${year}`);
+    check((await errorDisplay.getAttribute('data-id')) === lastError, 'typing a valid date shows no error on the way');
     await leaveDate();
     await valueIs(field, firstOfMonth);
     check(true, `leaving the date field makes it ${firstOfMonth}`);

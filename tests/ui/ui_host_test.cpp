@@ -10,6 +10,7 @@
 
 #include "host/ui/access_token.h"
 #include "host/ui/browser_presenter.h"
+#include "host/ui/date_typing.h"
 #include "host/ui/message_buttons.h"
 #include "host/ui/request_guard.h"
 #include "host/ui/user_actions.h"
@@ -201,3 +202,26 @@ TEST(UiReports, OnlyTheReportsItMadeAreServed) {
 
 }  // namespace
 }  // namespace host::ui
+
+namespace {
+
+// A date typed key by key: its conversion errors wait while the text may still become a date.
+TEST(DateTyping, ConversionErrorsWaitOnlyWhileTheTextMayStillBecomeADate) {
+  struct Case {
+    const char* text;
+    bool may_become;
+  } cases[] = {{"", true},           {"1", true},          {"15", true},         {"15/", true},
+               {"15/0", true},       {"15/03/", true},     {"15/03/202", true},  {"15/03/2026", true},
+               {"1/3/2026", true},   {"32", false},        {"00", false},        {"15/13", false},
+               {"15/00/", false},    {"15/03/20261", false}, {"15-03", false},   {"1x", false},
+               {"15//", false},      {"/03", false},       {"15/03/2026/", false}};
+  for (const Case& c : cases) EXPECT_EQ(host::ui::CanStillBecomeDate(c.text), c.may_become) << c.text;
+
+  EXPECT_TRUE(host::ui::HoldWhileTyping("'15/0' is not a valid date", "EConvertError"));
+  EXPECT_FALSE(host::ui::HoldWhileTyping("'15/13' is not a valid date", "EConvertError"));
+  // Other errors, and other conversions, show at once.
+  EXPECT_FALSE(host::ui::HoldWhileTyping("'15/0' is not a valid date", "EDatabaseError"));
+  EXPECT_FALSE(host::ui::HoldWhileTyping("'abc' is not a valid integer value", "EConvertError"));
+}
+
+}  // namespace
