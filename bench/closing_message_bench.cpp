@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
@@ -88,17 +89,15 @@ class Child {
   FILE* out_ = nullptr;
 };
 
-// "2027-01-01 03:23:23.714" (local time, as the database keeps it) as a moment.
-WallClock::time_point Moment(const std::string& text) {
-  std::tm local{};
-  int millis = 0;
-  if (std::sscanf(text.c_str(), "%d-%d-%d %d:%d:%d.%d", &local.tm_year, &local.tm_mon, &local.tm_mday,
-                  &local.tm_hour, &local.tm_min, &local.tm_sec, &millis) < 6)
-    throw std::runtime_error("not a time stamp: " + text);
-  local.tm_year -= 1900;
-  local.tm_mon -= 1;
-  local.tm_isdst = -1;
-  return WallClock::from_time_t(std::mktime(&local)) + std::chrono::milliseconds(millis);
+// A local date-time as the database keeps it (days since 30/12/1899) as a moment.
+WallClock::time_point Moment(double local_days) {
+  const double local_seconds = (local_days - 25569.0) * 86400.0;  // 25569: 01/01/1970
+  const std::time_t whole = static_cast<std::time_t>(std::floor(local_seconds));
+  std::tm fields{};
+  gmtime_r(&whole, &fields);  // the local fields, read as they are
+  fields.tm_isdst = -1;
+  const auto millis = std::lround((local_seconds - static_cast<double>(whole)) * 1000.0);
+  return WallClock::from_time_t(std::mktime(&fields)) + std::chrono::milliseconds(millis);
 }
 
 // A demo database of one size, made once per process with insignias-server.
@@ -154,7 +153,7 @@ Timing RunOnce(const DemoDatabase& demo, const run_test::ServerProcess* server) 
   auto db = dac::Open("SQLITE", {{"Database", demo.file().string()}});
   auto query = db->prepare("SELECT FEC_INIC, FEC_FINA FROM BP_EJLIQ ORDER BY FEC_INIC DESC LIMIT 1");
   if (query->step() != dac::StepResult::Row) throw std::runtime_error("no run in BP_EJLIQ");
-  return {Moment(query->value(0).as_text()), Moment(query->value(1).as_text()), *closing};
+  return {Moment(query->value(0).as_timestamp()), Moment(query->value(1).as_timestamp()), *closing};
 }
 
 double Seconds(WallClock::duration d) { return std::chrono::duration<double>(d).count(); }
