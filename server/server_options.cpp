@@ -86,7 +86,8 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv) {
   app.add_option(
          "--password-checks", o.password_checks,
          "Contraseñas que se comprueban a la vez (cada comprobación usa 64 MiB); las demás esperan su turno")
-      ->check(CLI::Range(1, 256))
+      ->check(cli::WholeNumber("--password-checks", 1, 256))
+      ->type_name("N")
       ->capture_default_str();
   app.add_option(
          "--stop-grace", o.stop_grace,

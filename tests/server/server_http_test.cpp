@@ -163,7 +163,9 @@ INSTANTIATE_TEST_SUITE_P(Drivers, HttpWire, ::testing::Values("SQLITE", "PG"),
 TEST(ServerProgram, HelpDescribesTheOptions) {
   std::string output;
   ASSERT_EQ(ServerProcess::Run({"--help"}, &output), 0);
-  for (const char* option : {"--listen", "--database", "--init-demo", "--insecure"})
+  for (const char* option :
+       {"--listen", "--database", "--init-demo", "--init", "--upgrade", "--insecure", "--statement-timeout",
+        "--max-answer-bytes", "--password-checks", "--stop-grace"})
     EXPECT_NE(output.find(option), std::string::npos) << option;
 }
 
