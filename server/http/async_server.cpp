@@ -1,6 +1,7 @@
 #include "server/http/async_server.h"
 
 #include <sys/resource.h>
+#include <sys/socket.h>
 
 #include <boost/asio.hpp>
 #include <boost/asio/ssl.hpp>
@@ -9,6 +10,7 @@
 #include <boost/beast/ssl.hpp>
 
 #include <atomic>
+#include <cerrno>
 #include <condition_variable>
 #include <cstdio>
 #include <map>
@@ -263,9 +265,51 @@ class Session final : public SessionBase {
         response = self->server_.handlers.refusal(500, "Error interno del servidor de aplicaciones");
       }
       self->request_ = Request{};
+      if (self->SentFromWorker(response, keep)) return;
       asio::post(self->stream_.get_executor(),
                  [self, keep, r = std::move(response)]() mutable { self->Send(std::move(r), keep); });
     });
+  }
+
+  // On the worker that made a whole answer on a plain connection: written at once, as far as
+  // the socket takes it without waiting, instead of handing it to an I/O thread; the rest, if
+  // any, and the next read go on on the connection's strand. Nothing else uses the socket
+  // meanwhile: it is read again only once the answer is out.
+  bool SentFromWorker(const Response& response, bool keep) {
+    if constexpr (kTls) {
+      return false;
+    } else {
+      if (response.pieces || response.answer_after.count() > 0) return false;
+      const bool keep_now = keep && !closing_;
+      std::string bytes = Head(response, keep_now, server_.options) + response.body;
+      std::size_t sent = 0;
+      bool failed = false;
+      const int fd = Lowest().socket().native_handle();
+      while (sent < bytes.size()) {
+        const auto n = ::send(fd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (n > 0) {
+          sent += static_cast<std::size_t>(n);
+          continue;
+        }
+        if (n < 0 && errno == EINTR) continue;
+        failed = n < 0 && errno != EAGAIN && errno != EWOULDBLOCK;
+        break;
+      }
+      bytes.erase(0, sent);
+      asio::post(stream_.get_executor(),
+                 [self = Self(), keep_now, failed, rest = std::move(bytes)]() mutable {
+                   self->keep_ = keep_now && !self->closing_;
+                   if (failed) return self->Close();
+                   if (!rest.empty()) {
+                     self->pending_ = std::move(rest);
+                     self->ended_ = true;
+                     return self->StartWrite();
+                   }
+                   if (self->keep_) return self->WaitForNext();
+                   self->Close();
+                 });
+      return true;
+    }
   }
 
   void Refuse(int status, const std::string& message) {
@@ -433,7 +477,7 @@ class Session final : public SessionBase {
   std::size_t served_ = 0;
   bool keep_ = false;
   bool waiting_ = false;
-  bool closing_ = false;
+  std::atomic<bool> closing_{false};  // set on the strand, read by the worker that answers
   bool linger_ = false;
   std::chrono::steady_clock::time_point linger_until_;
 };
