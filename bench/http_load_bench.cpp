@@ -27,6 +27,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -182,6 +183,19 @@ long StatusKib(int pid, const std::string& key) {
   for (std::string line; std::getline(in, line);)
     if (line.starts_with(key + ":")) return std::atol(line.c_str() + key.size() + 1);
   return 0;
+}
+
+// CPU seconds the process has used, user and system.
+double CpuSeconds(int pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+  std::string line;
+  std::getline(in, line);
+  std::istringstream fields(line.substr(line.rfind(')') + 2));
+  std::string skip;
+  for (int i = 0; i < 11; ++i) fields >> skip;  // state ... cmajflt
+  double user = 0, system = 0;
+  fields >> user >> system;
+  return (user + system) / static_cast<double>(::sysconf(_SC_CLK_TCK));
 }
 
 double Percentile(std::vector<double> values, double share) {
@@ -435,7 +449,11 @@ void Load16(benchmark::State& state, Kind kind) {
   Round first, second;
   for (auto _ : state) {
     first = LoadRound(served, 16, length);
+    const double cpu = CpuSeconds(served.pid());
     second = LoadRound(served, 16, length);
+    // What a request costs the server, whatever else the machine runs meanwhile.
+    state.counters["server_cpu_us_per_req"] =
+        (CpuSeconds(served.pid()) - cpu) * 1e6 / static_cast<double>(std::max(1L, second.requests));
   }
   state.counters["errors"] = static_cast<double>(first.errors + second.errors);
   state.counters["req_per_s"] = static_cast<double>(second.requests) / static_cast<double>(length.count());
