@@ -11,15 +11,15 @@
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
-#include <optional>
 #include <regex>
 #include <string>
-#include <thread>
 
 #include "platform/dac/open.h"
 #include "host_test_values.h"
 #include "program_run.h"
 #include "support/run_gate.h"
+#include "support/tmux_pane.h"
+#include "support/wait_until.h"
 
 namespace {
 
@@ -38,48 +38,8 @@ std::string Quoted(const std::string& text) {
   return quoted + "'";
 }
 
-// A tmux server of the test's own with one window running a shell command.
-class Terminal {
- public:
-  Terminal(const fs::path& folder, const std::string& command) : socket_((folder / "tmux").string()) {
-    // The shell prints the program's status and then waits, so the window stays to be read.
-    Tmux("new-session -d -s run -x 200 -y 50 " + Quoted(command + "; echo \"estado=$?\"; exec cat"));
-  }
-  ~Terminal() { Tmux("kill-server"); }
-  Terminal(const Terminal&) = delete;
-  Terminal& operator=(const Terminal&) = delete;
-
-  void Type(const std::string& keys) { Tmux("send-keys -t run " + keys); }
-  std::string Screen() const {
-    std::string text;
-    if (FILE* pipe = ::popen(("tmux -S " + Quoted(socket_) + " capture-pane -p -J -S -100 -t run").c_str(), "r")) {
-      char buffer[4096];
-      for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) text.append(buffer, n);
-      ::pclose(pipe);
-    }
-    return text;
-  }
-  // Waits until the window shows a match of pattern; its first group (or the match).
-  std::optional<std::string> WaitFor(const std::string& pattern) const {
-    const std::regex wanted(pattern);
-    const auto deadline = std::chrono::steady_clock::now() + kBound;
-    while (std::chrono::steady_clock::now() < deadline) {
-      const std::string screen = Screen();
-      std::smatch match;
-      if (std::regex_search(screen, match, wanted)) return match.size() > 1 ? match[1].str() : match[0].str();
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return std::nullopt;
-  }
-
- private:
-  void Tmux(const std::string& arguments) const {
-    const std::string line = "tmux -S " + Quoted(socket_) + " " + arguments + " >/dev/null 2>&1";
-    (void)!std::system(line.c_str());
-  }
-
-  std::string socket_;
-};
+// The shell prints the program's status and then waits, so the pane stays to be read.
+std::string KeptOpen(const std::string& command) { return command + "; echo \"estado=$?\"; exec cat"; }
 
 class HostStop : public ::testing::Test {
  protected:
@@ -116,12 +76,7 @@ class HostStop : public ::testing::Test {
   }
   // Waits until the query's single value is `expected`.
   bool WaitForValue(const std::string& sql, std::int64_t expected) const {
-    const auto deadline = std::chrono::steady_clock::now() + kBound;
-    while (std::chrono::steady_clock::now() < deadline) {
-      if (fs::exists(database_) && Scalar(sql) == expected) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return false;
+    return test_support::WaitUntil([&] { return fs::exists(database_) && Scalar(sql) == expected; }, kBound);
   }
   // The run has committed a third and waits at the gate.
   bool HeldAtAThird() const {
@@ -137,7 +92,7 @@ class HostStop : public ::testing::Test {
 };
 
 TEST_F(HostStop, OneCtrlCStopsTheRunAfterItsCurrentEmployeesAndEndsWithItsOwnStatus) {
-  Terminal terminal(folder_, RunCommand());
+  test_support::TmuxPane terminal(KeptOpen(RunCommand()), 200, 50);
   gate_.Let(kThird);
   ASSERT_TRUE(HeldAtAThird()) << "the run never reached the gate\n" << terminal.Screen();
   terminal.Type("C-c");
@@ -164,7 +119,7 @@ TEST_F(HostStop, OneCtrlCStopsTheRunAfterItsCurrentEmployeesAndEndsWithItsOwnSta
 }
 
 TEST_F(HostStop, TwoCtrlCLeaveAtOnceAndLeaveOnlyWholeEmployees) {
-  Terminal terminal(folder_, RunCommand());
+  test_support::TmuxPane terminal(KeptOpen(RunCommand()), 200, 50);
   gate_.Let(kThird);
   ASSERT_TRUE(HeldAtAThird()) << "the run never reached the gate\n" << terminal.Screen();
   terminal.Type("C-c");

@@ -3,14 +3,15 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
-#include <thread>
+#include <string>
+#include <vector>
 
 #include "program_run.h"
 #include "support/run_gate.h"
+#include "support/tmux_pane.h"
 
 namespace {
 
@@ -21,12 +22,6 @@ using host_test::RunToEnd;
 constexpr char kPassword[] = "clave-de-prueba-7";
 constexpr int kEmployees = 2000;
 constexpr int kColumns = 80;
-
-std::string FindTmux() {
-  for (const char* candidate : {"/usr/bin/tmux", "/usr/local/bin/tmux"})
-    if (access(candidate, X_OK) == 0) return candidate;
-  return {};
-}
 
 size_t Characters(const std::string& text) {
   size_t count = 0;
@@ -41,44 +36,8 @@ std::vector<std::string> Lines(const std::string& text) {
   return lines;
 }
 
-// A tmux server of its own (its own socket), with one pane of kColumns running a command.
-class TmuxPane {
- public:
-  TmuxPane(const std::string& tmux, const std::string& command) : tmux_(tmux) {
-    socket_ = "insignias-test-" + std::to_string(getpid());
-    const Finished started = Tmux({"new-session", "-d", "-x", std::to_string(kColumns), "-y", "40", command});
-    if (started.status != 0) throw std::runtime_error("tmux: " + started.err);
-  }
-  ~TmuxPane() { Tmux({"kill-server"}); }
-
-  // What the pane shows, with its scrolled-off lines; joined: a wrapped line comes as one.
-  std::string Screen() const { return Tmux({"capture-pane", "-p", "-J", "-S", "-"}).out; }
-  // The pane as drawn, one row per screen line.
-  std::string Rows() const { return Tmux({"capture-pane", "-p", "-S", "-"}).out; }
-
-  // Waits until the pane shows `text`; false after a bound only a hang reaches.
-  bool WaitFor(const std::string& text) const {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (std::chrono::steady_clock::now() < end) {
-      if (Screen().find(text) != std::string::npos) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-    return false;
-  }
-
- private:
-  Finished Tmux(std::vector<std::string> arguments) const {
-    arguments.insert(arguments.begin(), {"-L", socket_, "-f", "/dev/null"});
-    return RunToEnd(tmux_, arguments);
-  }
-
-  std::string tmux_;
-  std::string socket_;
-};
-
 TEST(HostTerminal, At80ColumnsTheProgressIsOneLineRedrawnInPlaceAndTheEndIsClean) {
-  const std::string tmux = FindTmux();
-  if (tmux.empty()) GTEST_SKIP() << "tmux is needed (./run deps installs it)";
+  if (test_support::TmuxPane::Program().empty()) GTEST_SKIP() << "tmux is needed (./run deps installs it)";
   char pattern[] = "/tmp/insignias-terminal-XXXXXX";
   ASSERT_NE(mkdtemp(pattern), nullptr);
   const fs::path work = pattern;
@@ -94,7 +53,7 @@ TEST(HostTerminal, At80ColumnsTheProgressIsOneLineRedrawnInPlaceAndTheEndIsClean
   const std::string command = std::string(INSIGNIAS_PATH) + " run --database " + database.string() +
                               " --user demo --company 1 --password-file " + password.string() + " --output " +
                               (work / "informes").string() + "; echo \"FIN $?\"; sleep 600";
-  TmuxPane pane(tmux, command);
+  test_support::TmuxPane pane(command, kColumns, 40);
 
   gate.Let(kEmployees / 4);
   ASSERT_TRUE(pane.WaitFor("500 de 2000")) << pane.Screen();
