@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <ctime>
 #include <fstream>
 #include <iostream>
 #include <regex>
@@ -13,21 +12,13 @@
 #include <system_error>
 
 #include "host/child_program.h"
+#include "host/local_time.h"
 #include "host/program_paths.h"
 
 namespace host {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string Today() {
-  char text[16];
-  const std::time_t now = std::time(nullptr);
-  std::tm local{};
-  localtime_r(&now, &local);
-  std::strftime(text, sizeof text, "%d/%m/%Y", &local);
-  return text;
-}
 
 std::string RandomPassword() {
   std::ifstream random("/dev/urandom", std::ios::binary);
@@ -109,7 +100,7 @@ DemoDatabase PrepareDemoDatabase(const fs::path& folder) {
                  {{"INSIGNIAS_PASSWORD", password}});
   if (status != 0)
     throw std::runtime_error("insignias-server --init-demo terminó con estado " + std::to_string(status));
-  demo.date = Today();
+  demo.date = LocalTimeText("%d/%m/%Y");
   WritePrivateFile(date_file, demo.date + "\n");
   cleanup.disarm();
   return demo;

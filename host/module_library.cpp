@@ -2,9 +2,9 @@
 
 #include <dlfcn.h>
 
-#include <ctime>
 #include <stdexcept>
 
+#include "host/local_time.h"
 #include "platform/rtl/utf.h"
 
 namespace host {
@@ -12,12 +12,7 @@ namespace {
 
 // The client's version and date, as the suite's shell passes them: "version;dd/mm/yyyy".
 std::u16string ClientVersionAndDate() {
-  char date[16];
-  const std::time_t now = std::time(nullptr);
-  std::tm local{};
-  localtime_r(&now, &local);
-  std::strftime(date, sizeof date, "%d/%m/%Y", &local);
-  return rtl::FromUtf8(std::string(INSIGNIAS_VERSION) + ";" + date);
+  return rtl::FromUtf8(std::string(INSIGNIAS_VERSION) + ";" + LocalTimeText("%d/%m/%Y"));
 }
 
 }  // namespace

@@ -5,8 +5,9 @@
 
 #include <cerrno>
 #include <cstring>
-#include <ctime>
 #include <stdexcept>
+
+#include "host/local_time.h"
 
 namespace host {
 namespace {
@@ -27,15 +28,6 @@ std::string SafeCompany(const std::string& company) {
     safe += plain ? c : '_';
   }
   return safe;
-}
-
-std::string Stamp() {
-  char stamp[32];
-  const std::time_t now = std::time(nullptr);
-  std::tm local{};
-  localtime_r(&now, &local);
-  std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
-  return stamp;
 }
 
 // Creates the file only when it is not there; errno is left for the caller otherwise.
@@ -66,7 +58,7 @@ fs::path PrepareReportFolder(const std::string& output) {
 
 std::vector<fs::path> ClaimReportFiles(const fs::path& folder, const std::string& company,
                                        const std::vector<std::string>& extensions) {
-  const std::string base = "errores-" + SafeCompany(company) + "-" + Stamp();
+  const std::string base = "errores-" + SafeCompany(company) + "-" + LocalTimeText("%Y%m%d-%H%M%S");
   for (int attempt = 1;; ++attempt) {
     const std::string name = attempt == 1 ? base : base + "-" + std::to_string(attempt);
     std::vector<fs::path> claimed;
