@@ -16,6 +16,7 @@
 #include "server_fixture.h"
 #include "support/run_gate.h"
 #include "support/scoped_env.h"
+#include "support/wait_until.h"
 
 namespace server_test {
 namespace {
@@ -67,13 +68,12 @@ class RunStopTest : public ServerTest {
 
   // Polls Progreso (sleeping between polls) until the run has committed `processed` records.
   bool WaitUntilProcessed(datasnap::IAppServer& server, rtl::Integer session, int processed) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (std::chrono::steady_clock::now() < deadline) {
-      const auto a = Call3(server, u"Progreso", RunOf(1, session));
-      if (a.status == 0 && a.output[0].AsInteger() == 1 && a.output[2].AsInteger() == processed) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return false;
+    return test_support::WaitUntil(
+        [&] {
+          const auto a = Call3(server, u"Progreso", RunOf(1, session));
+          return a.status == 0 && a.output[0].AsInteger() == 1 && a.output[2].AsInteger() == processed;
+        },
+        test_support::kStateBound, std::chrono::milliseconds(20));
   }
 
   // Procesar on a connection of its own, as the worker thread calls it.

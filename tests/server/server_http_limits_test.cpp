@@ -27,6 +27,7 @@
 #include "platform/rtl/utf.h"
 #include "server/class_ids.h"
 #include "server_fixture.h"
+#include "support/wait_until.h"
 
 namespace server_test {
 namespace {
@@ -121,15 +122,29 @@ class HttpLimits : public ::testing::Test {
 
   // Waits (a minute at most) until the server's log says `text` `times` times.
   bool LogSays(const std::string& text, int times) const {
-    for (const auto end = std::chrono::steady_clock::now() + 60s; std::chrono::steady_clock::now() < end;) {
-      std::ifstream in(log_);
-      const std::string log((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-      int found = 0;
-      for (auto at = log.find(text); at != std::string::npos; at = log.find(text, at + 1)) ++found;
-      if (found >= times) return true;
-      std::this_thread::sleep_for(10ms);
-    }
-    return false;
+    return test_support::WaitUntil(
+        [&] {
+          std::ifstream in(log_);
+          const std::string log((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+          int found = 0;
+          for (auto at = log.find(text); at != std::string::npos; at = log.find(text, at + 1)) ++found;
+          return found >= times;
+        },
+        60s, 10ms);
+  }
+
+  // The status of a health request on a new connection, asked again until it is 200 (a minute
+  // at most): the server serves again once it can.
+  int HealthOnANewConnection() const {
+    int status = 0;
+    test_support::WaitUntil([&] {
+      RawConnection again(process_->port());
+      again.Send("GET /ds/v1/health HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(process_->port()) +
+                 "\r\nConnection: close\r\n\r\n");
+      status = StatusOf(again.ReadToClose());
+      return status == 200;
+    });
+    return status;
   }
 
   std::optional<TestDatabase> db_;
@@ -266,15 +281,7 @@ TEST_F(HttpLimits, OneAddressKeepsOnlySoManyConnections) {
   EXPECT_EQ(StatusOf(answer), 503) << answer;
   // Once one closes, a new one is served.
   held.pop_back();
-  int status = 0;
-  for (const auto end = std::chrono::steady_clock::now() + 60s;
-       status != 200 && std::chrono::steady_clock::now() < end;) {
-    RawConnection again(process_->port());
-    again.Send("GET /ds/v1/health HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(process_->port()) +
-               "\r\nConnection: close\r\n\r\n");
-    status = StatusOf(again.ReadToClose());
-  }
-  EXPECT_EQ(status, 200);
+  EXPECT_EQ(HealthOnANewConnection(), 200);
 }
 
 TEST_F(HttpLimits, AThrottledLoginHoldsNoWorkerForItsDelay) {
@@ -324,15 +331,7 @@ TEST_F(HttpLimits, PastItsDescriptorsTheServerRefusesConnectionsAndGoesOn) {
   const std::string answer = held.back()->ReadToClose();
   EXPECT_EQ(StatusOf(answer), 503) << answer;
   held.clear();
-  int status = 0;
-  for (const auto end = std::chrono::steady_clock::now() + 60s;
-       status != 200 && std::chrono::steady_clock::now() < end;) {
-    RawConnection again(process_->port());
-    again.Send("GET /ds/v1/health HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(process_->port()) +
-               "\r\nConnection: close\r\n\r\n");
-    status = StatusOf(again.ReadToClose());
-  }
-  EXPECT_EQ(status, 200);
+  EXPECT_EQ(HealthOnANewConnection(), 200);
 }
 
 TEST_F(HttpLimits, ASecondServerOnAPortInUseIsRefused) {
