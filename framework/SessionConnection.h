@@ -3,7 +3,7 @@
 // worker threads make it: for DCOM the server process on gStParSrv; for any other protocol the
 // local server object, pointed at the protocol's server with Set_Appserver; then logged in
 // with the session's credentials. Used by a module's worker and by a host that calls the
-// server beside the module (to stop a run).
+// server beside the module (to stop a run, to follow it, to read past runs).
 #include "framework/SDCOMConnection.h"
 #include "framework/api.h"
 #include "platform/ole/variant.h"
