@@ -9,7 +9,6 @@
 #include <map>
 #include <nlohmann/json.hpp>
 #include <regex>
-#include <sstream>
 #include <string>
 
 #include "platform/dac/open.h"
@@ -17,6 +16,7 @@
 #include "program_run.h"
 #include "support/file_text.h"
 #include "support/pg_cluster.h"
+#include "support/text_lines.h"
 
 namespace {
 
@@ -25,20 +25,12 @@ using host_test::Finished;
 using host_test::ProgramRun;
 using host_test::RunToEnd;
 using host_test::Today;
+using test_support::Lines;
 
 constexpr char kPassword[] = "clave-de-prueba-7";
 constexpr int kEmployees = 40;
 // The demo's faulty employees: one inactive, one without points.
 constexpr int kLiquidated = kEmployees - 2;
-
-
-
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
-}
 
 struct Way {
   std::string driver;    // SQLITE or PG

@@ -5,12 +5,12 @@
 
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "program_run.h"
 #include "support/run_gate.h"
+#include "support/text_lines.h"
 #include "support/tmux_pane.h"
 
 namespace {
@@ -18,6 +18,7 @@ namespace {
 namespace fs = std::filesystem;
 using host_test::Finished;
 using host_test::RunToEnd;
+using test_support::Lines;
 
 constexpr char kPassword[] = "clave-de-prueba-7";
 constexpr int kEmployees = 2000;
@@ -27,13 +28,6 @@ size_t Characters(const std::string& text) {
   size_t count = 0;
   for (const char c : text) count += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
   return count;
-}
-
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
 }
 
 TEST(HostTerminal, At80ColumnsTheProgressIsOneLineRedrawnInPlaceAndTheEndIsClean) {
