@@ -1,18 +1,12 @@
 #pragma once
 // Values the host suites pass to the programs: today's date as the form takes it.
-#include <ctime>
 #include <string>
+
+#include "host/local_time.h"
 
 namespace host_test {
 
-// Today as DD/MM/YYYY.
-inline std::string Today() {
-  char text[16];
-  const std::time_t now = std::time(nullptr);
-  std::tm local{};
-  localtime_r(&now, &local);
-  std::strftime(text, sizeof text, "%d/%m/%Y", &local);
-  return text;
-}
+// Today as DD/MM/YYYY, as the demo keeps its date.
+inline std::string Today() { return host::LocalTimeText("%d/%m/%Y"); }
 
 }  // namespace host_test
