@@ -30,6 +30,24 @@ struct IntCase {
   Int64 value;
 };
 
+// TryStrToInt, StrToInt and StrToIntDef agree on each case; a failed parse leaves the output alone.
+template <std::size_t N>
+void ExpectIntCases(const IntCase (&cases)[N]) {
+  for (const auto& c : cases) {
+    Integer v = -1;
+    EXPECT_EQ(TryStrToInt(c.text, v), c.valid) << String(c.text).size();
+    if (c.valid) {
+      EXPECT_EQ(v, c.value);
+      EXPECT_EQ(StrToInt(c.text), c.value);
+      EXPECT_EQ(StrToIntDef(c.text, 99), c.value);
+    } else {
+      EXPECT_EQ(v, -1) << "a failed parse leaves the output alone";
+      EXPECT_THROW(StrToInt(c.text), EConvertError);
+      EXPECT_EQ(StrToIntDef(c.text, 99), 99);
+    }
+  }
+}
+
 TEST(Numbers, StrToIntReadsDigitsAfterLeadingBlanksAndSign) {
   const IntCase cases[] = {
       {u"0", true, 0},
@@ -57,18 +75,7 @@ TEST(Numbers, StrToIntReadsDigitsAfterLeadingBlanksAndSign) {
       {u"--1", false, 0},
       {u"\uFF11", false, 0},  // a full-width digit is not a digit here
   };
-  for (const auto& c : cases) {
-    Integer v = -1;
-    EXPECT_EQ(TryStrToInt(c.text, v), c.valid) << String(c.text).size();
-    if (c.valid) {
-      EXPECT_EQ(v, c.value);
-      EXPECT_EQ(StrToInt(c.text), c.value);
-    } else {
-      EXPECT_EQ(v, -1) << "a failed parse leaves the output alone";
-      EXPECT_THROW(StrToInt(c.text), EConvertError);
-      EXPECT_EQ(StrToIntDef(c.text, 99), 99);
-    }
-  }
+  ExpectIntCases(cases);
 }
 
 TEST(Numbers, StrToIntReadsHexadecimalAsTheTypesBitPattern) {
@@ -93,18 +100,7 @@ TEST(Numbers, StrToIntReadsHexadecimalAsTheTypesBitPattern) {
       {u"0xFF ", false, 0},
       {u"00xFF", false, 0},
   };
-  for (const auto& c : cases) {
-    Integer v = -1;
-    EXPECT_EQ(TryStrToInt(c.text, v), c.valid) << String(c.text).size();
-    if (c.valid) {
-      EXPECT_EQ(v, c.value);
-      EXPECT_EQ(StrToInt(c.text), c.value);
-      EXPECT_EQ(StrToIntDef(c.text, 99), c.value);
-    } else {
-      EXPECT_THROW(StrToInt(c.text), EConvertError);
-      EXPECT_EQ(StrToIntDef(c.text, 99), 99);
-    }
-  }
+  ExpectIntCases(cases);
   // 64 bits wide for StrToInt64.
   EXPECT_EQ(StrToInt64(u"$FFFFFFFF"), 4294967295LL);
   EXPECT_EQ(StrToInt64(u"0x7FFFFFFFFFFFFFFF"), std::numeric_limits<Int64>::max());
