@@ -11,7 +11,7 @@
 #include <stdexcept>
 #include <thread>
 
-#include "cli/failure_explanation.h"
+#include "host/command_failure.h"
 #include "host/module_library.h"
 #include "host/program_paths.h"
 #include "host/run_follower.h"
@@ -191,16 +191,12 @@ class UiProgram {
 
 ExitStatus RunUi(const Settings& settings, const std::string& password, int port, std::ostream& out,
                  std::ostream& err) {
-  try {
+  return EndingOnFailure(out, err, [&] {
     UiProgram program(settings, out);
     StopSignals signals(program.state(), program.runs());
     program.Run(password, port);
     return kSuccess;
-  } catch (const std::exception& error) {
-    out << std::flush;
-    err << "insignias: " << cli::ExplainFailure(error.what()) << '\n';
-    return kFailure;
-  }
+  });
 }
 
 }  // namespace host::ui
