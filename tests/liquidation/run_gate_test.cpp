@@ -9,6 +9,7 @@
 
 #include "liquidation/liquidation_fixture.h"
 #include "support/run_gate.h"
+#include "support/wait_until.h"
 
 namespace liquidation_test {
 namespace {
@@ -26,15 +27,13 @@ class RunGateTest : public LiquidationTest {
   // Waits until the run of company 1 and session 77 shows its five employees (its claim alone
   // shows none) with `processed` done.
   bool WaitUntilHeldAt(rtl::Integer processed) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     const auto connection = open();
-    while (std::chrono::steady_clock::now() < deadline) {
-      const auto state = server::ReadProgress(*connection, 1, 77);
-      if (state.state == server::RunState::Running && state.total == 5 && state.processed == processed)
-        return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return false;
+    return test_support::WaitUntil(
+        [&] {
+          const auto state = server::ReadProgress(*connection, 1, 77);
+          return state.state == server::RunState::Running && state.total == 5 && state.processed == processed;
+        },
+        std::chrono::seconds(30), std::chrono::milliseconds(10));
   }
 };
 

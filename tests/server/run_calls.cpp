@@ -2,12 +2,12 @@
 
 #include <chrono>
 #include <cstdlib>
-#include <thread>
 
 #include "platform/datasnap/late_bound_call.h"
 #include "platform/rtl/datetime.h"
 #include "platform/rtl/utf.h"
 #include "server/class_ids.h"
+#include "support/wait_until.h"
 
 namespace server_test {
 
@@ -48,14 +48,12 @@ Variant ProgressRequest(rtl::Integer session) {
 }
 
 bool WaitForState(datasnap::IAppServer& server, rtl::Integer session, int state, int total) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  while (std::chrono::steady_clock::now() < deadline) {
-    const auto a = Call3(server, u"Progreso", ProgressRequest(session));
-    if (a.status == 0 && a.output[0].AsInteger() == state && (total < 0 || a.output[1].AsInteger() == total))
-      return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  return false;
+  return test_support::WaitUntil(
+      [&] {
+        const auto a = Call3(server, u"Progreso", ProgressRequest(session));
+        return a.status == 0 && a.output[0].AsInteger() == state && (total < 0 || a.output[1].AsInteger() == total);
+      },
+      test_support::kStateBound, std::chrono::milliseconds(20));
 }
 
 }  // namespace server_test

@@ -13,6 +13,7 @@
 #include "server/database.h"
 #include "server_fixture.h"
 #include "support/run_gate.h"
+#include "support/wait_until.h"
 
 namespace server_test {
 namespace {
@@ -120,9 +121,8 @@ TEST(ServerCoreRuns, RefusesARunPastTheLimitWhileOthersAreUnderWay) {
     return core.Call(first_token, u"Procesar", first_args, "local").AsInteger();
   });
   const test_support::OpenGateOnExit open_gate{gate};
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-  while (core.active_runs() == 0 && std::chrono::steady_clock::now() < deadline)
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  test_support::WaitUntil([&] { return core.active_runs() != 0; }, std::chrono::seconds(30),
+                          std::chrono::milliseconds(5));
   ASSERT_EQ(core.active_runs(), 1) << "waited for the first run to be under way; "
                                    << (running.wait_for(std::chrono::seconds(0)) == std::future_status::ready
                                            ? "it ended: " + rtl::ToUtf8(first_args[2].AsString())
