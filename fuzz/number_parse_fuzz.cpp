@@ -32,8 +32,9 @@ void Integers(rtl::StringView text) {
 
   rtl::Integer narrow = 0;
   const bool narrowOk = rtl::TryStrToInt(text, narrow);
-  // An Integer is an Int64 that fits.
-  if (narrowOk) Check(wideOk && wide == narrow);
+  // An Integer is an Int64 that fits; hexadecimal text is a bit pattern of the type's width, so
+  // "$FFFFFFFF" is -1 as an Integer and 4294967295 as an Int64: the low 32 bits agree.
+  if (narrowOk) Check(wideOk && static_cast<rtl::Integer>(static_cast<std::uint32_t>(wide)) == narrow);
   try {
     Check(rtl::StrToInt(text) == narrow && narrowOk);
   } catch (const rtl::EConvertError&) {
