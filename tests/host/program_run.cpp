@@ -1,4 +1,5 @@
 #include "program_run.h"
+#include "support/child_exit.h"
 #include "support/file_text.h"
 
 #include <fcntl.h>
@@ -81,17 +82,13 @@ void ProgramRun::Signal(int signal) const {
 
 int ProgramRun::Wait(std::chrono::seconds limit) {
   if (status_) return *status_;
-  const auto deadline = std::chrono::steady_clock::now() + limit;
-  int status = 0;
-  while (waitpid(pid_, &status, WNOHANG) == 0) {
-    if (std::chrono::steady_clock::now() > deadline) {
-      kill(pid_, SIGKILL);
-      waitpid(pid_, &status, 0);
-      break;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  status_ = test_support::WaitForExit(pid_, limit);
+  if (!status_) {
+    kill(pid_, SIGKILL);
+    int status = 0;
+    waitpid(pid_, &status, 0);
+    status_ = test_support::ShellStatus(status);
   }
-  status_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   return *status_;
 }
 
@@ -104,7 +101,7 @@ std::optional<std::string> ProgramRun::WaitForOutput(const std::string& pattern,
     if (std::regex_search(text, match, wanted)) return match.size() > 1 ? match[1].str() : match[0].str();
     int status = 0;
     if (waitpid(pid_, &status, WNOHANG) == pid_) {
-      status_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+      status_ = test_support::ShellStatus(status);
       return std::nullopt;
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(20));

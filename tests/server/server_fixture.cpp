@@ -21,6 +21,7 @@
 #include "schema/schema_version.h"
 #include "server/class_ids.h"
 #include "server/password.h"
+#include "support/child_exit.h"
 
 extern char** environ;
 
@@ -182,23 +183,19 @@ int ServerProcess::Run(std::vector<std::string> args, std::string* output, const
   ::waitpid(process.pid_, &status, 0);
   process.pid_ = -1;
   if (output) *output = text;
-  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  return test_support::ShellStatus(status);
 }
 
 int ServerProcess::Terminate() {
   if (pid_ <= 0) return -1;
   ::kill(pid_, SIGTERM);
-  int status = 0;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  while (::waitpid(pid_, &status, WNOHANG) != pid_) {
-    if (std::chrono::steady_clock::now() > deadline) {
-      Kill();
-      return 128 + SIGKILL;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  const auto status = test_support::WaitForExit(pid_, std::chrono::seconds(60));
+  if (!status) {
+    Kill();
+    return 128 + SIGKILL;
   }
   pid_ = -1;
-  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  return *status;
 }
 
 void ServerProcess::Kill() {
@@ -212,13 +209,7 @@ ServerProcess::~ServerProcess() {
   if (pid_ > 0) {
     ::kill(pid_, SIGTERM);
     // A server that does not stop within ten seconds is killed.
-    for (int i = 0; i < 1000; ++i) {
-      if (::waitpid(pid_, nullptr, WNOHANG) == pid_) {
-        pid_ = -1;
-        break;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
+    if (test_support::WaitForExit(pid_, std::chrono::seconds(10))) pid_ = -1;
     Kill();
   }
   if (out_fd_ >= 0) ::close(out_fd_);
