@@ -185,6 +185,15 @@ long StatusKib(int pid, const std::string& key) {
   return 0;
 }
 
+// A new server's resident memory once it has answered a first call; its peak (VmHWM) counts
+// from here on, so that it is what follows alone (the login's password hash took its own before).
+long IdleKib(const Served& served) {
+  Client(served.address()).Poll();
+  const long idle = StatusKib(served.pid(), "VmRSS");
+  std::ofstream("/proc/" + std::to_string(served.pid()) + "/clear_refs") << "5";
+  return idle;
+}
+
 // CPU seconds the process has used, user and system.
 double CpuSeconds(int pid) {
   std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
@@ -333,10 +342,7 @@ void HostileBodies(benchmark::State& state, bool chunked) {
   for (auto _ : state) {
     state.PauseTiming();
     Served served(Kind::Sqlite);
-    Client(served.address()).Poll();
-    const long idle = StatusKib(served.pid(), "VmRSS");
-    // The peak from here on: the login's password hash took its own memory before.
-    std::ofstream("/proc/" + std::to_string(served.pid()) + "/clear_refs") << "5";
+    const long idle = IdleKib(served);
     const std::string host = "Host: 127.0.0.1:" + std::to_string(served.port()) + "\r\n";
     state.ResumeTiming();
     Raw raw(served.port());
@@ -371,9 +377,7 @@ void FailedLogins(benchmark::State& state) {
   for (auto _ : state) {
     state.PauseTiming();
     Served served(Kind::Sqlite);
-    Client(served.address()).Poll();
-    const long idle = StatusKib(served.pid(), "VmRSS");
-    std::ofstream("/proc/" + std::to_string(served.pid()) + "/clear_refs") << "5";
+    const long idle = IdleKib(served);
     const auto connected = Exchange(served.port(), "/ds/v1/connect",
                                     datasnap::EncodeConnectRequest({u"ZInsCalc.ZInsCalcDmr", u""}), "",
                                     std::chrono::seconds(30));
