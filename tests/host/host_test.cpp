@@ -360,6 +360,13 @@ TEST_F(HostFailures, APasswordIsNeverTakenFromTheCommandLineNorMissing) {
   EXPECT_EQ(missing.status, 2);
   EXPECT_NE(missing.err.find("falta la contraseña"), std::string::npos) << missing.err;
 
+  std::vector<std::string> unreadable = Local(Database());
+  unreadable.insert(unreadable.end(), {"--password-file", (folder_->path() / "no-existe").string()});
+  const Finished unread = RunToEnd(INSIGNIAS_PATH, unreadable, {{"INSIGNIAS_PASSWORD", ""}});
+  EXPECT_EQ(unread.status, 2);
+  EXPECT_NE(unread.err.find("no se puede leer la contraseña de"), std::string::npos) << unread.err;
+  EXPECT_NE(unread.err.find("indique con --password-file un archivo legible"), std::string::npos) << unread.err;
+
   const fs::path file = folder_->path() / "clave";
   std::ofstream(file) << kPassword << "\n";
   std::vector<std::string> from_file = Local(Database());
