@@ -19,6 +19,7 @@
 #include "server_fixture.h"
 #include "support/file_text.h"
 #include "support/run_gate.h"
+#include "support/wait_until.h"
 
 namespace server_test {
 namespace {
@@ -61,12 +62,8 @@ std::string RecordsError(datasnap::IAppServer& server, rtl::StringView text) {
 
 // True once `sql` answers a non-zero count, asked every 20 ms for up to a minute.
 bool WaitFor(const TestDatabase& db, const std::string& sql) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  while (std::chrono::steady_clock::now() < deadline) {
-    if (db.Scalar(sql) > 0) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  return false;
+  return test_support::WaitUntil([&] { return db.Scalar(sql) > 0; }, test_support::kStateBound,
+                                 std::chrono::milliseconds(20));
 }
 
 // Active statements of the server's sessions on the test cluster.
@@ -159,10 +156,9 @@ TEST_P(ServerLimits, SigtermDuringARunEndsItAfterAnEmployeeAndARerunMatchesAClea
   const auto asked = std::chrono::steady_clock::now();
   std::thread terminate([&] { EXPECT_EQ(process->Terminate(), 0); });
   // The run waits at the gate before its next employee; once let go it meets the stop.
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  while (test_support::ReadFile(log).find("stopping on signal") == std::string::npos &&
-         std::chrono::steady_clock::now() < deadline)
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  test_support::WaitUntil(
+      [&] { return test_support::ReadFile(log).find("stopping on signal") != std::string::npos; },
+      test_support::kStateBound, std::chrono::milliseconds(20));
   gate.Open();
   terminate.join();
   const auto took = std::chrono::duration<double>(std::chrono::steady_clock::now() - asked).count();

@@ -15,6 +15,7 @@
 #include "run_calls.h"
 #include "server_fixture.h"
 #include "support/run_gate.h"
+#include "support/wait_until.h"
 
 namespace server_test {
 namespace {
@@ -61,9 +62,8 @@ TEST_P(RunOverHttp, ADeadRunReadsAsEndedAndTheNextRunTakesItOver) {
   const std::string processed =
       "SELECT COUNT(*) FROM BP_EJLIQ WHERE EST_EJEC = 'P' AND NUM_PROC = 3 AND RMT_IPRO = " +
       std::to_string(session);
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  while (db->Scalar(processed) == 0 && std::chrono::steady_clock::now() < deadline)
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  test_support::WaitUntil([&] { return db->Scalar(processed) != 0; }, test_support::kStateBound,
+                          std::chrono::milliseconds(20));
   ASSERT_EQ(db->Scalar(processed), 1) << "the run never reached its third employee";
 
   auto watcher = Connect(*first);
