@@ -13,25 +13,33 @@ constexpr char kDescription[] =
     "insignias: la liquidación de insignias de una empresa para una fecha de proceso, con el módulo "
     "libCInsCalc.so.";
 
+// Read before the rest of the line (see ConfigFileOf), so here only for the help and the check.
+void AddConfigOption(CLI::App& command) {
+  command.add_option("--config", "Archivo de configuración (INI: clave = valor, las claves de las opciones)")
+      ->type_name("ARCHIVO");
+}
+
 // The connection of a session: what every command that reaches the server takes.
 void AddSessionOptions(CLI::App& command, Settings& s) {
   command.add_option("--protocol", s.protocol, "Protocolo: LOCAL (base de datos local) o DCOM (servidor)")
       ->check(cli::OneOf("--protocol", {"LOCAL", "DCOM"}))
       ->type_name("LOCAL|DCOM")
       ->capture_default_str();
-  command.add_option("--server", s.server, "Servidor de aplicaciones HOST:PORT (DCOM)");
-  command.add_option("--database", s.database, "Base de datos SQLite (LOCAL)");
+  command.add_option("--server", s.server, "Servidor de aplicaciones (DCOM)")->type_name("HOST:PUERTO");
+  command.add_option("--database", s.database, "Base de datos SQLite (LOCAL)")->type_name("ARCHIVO");
   command.add_option("--alias", s.alias, "Alias de conexión")->capture_default_str();
-  command.add_option("--user", s.user, "Usuario");
-  command.add_option("--company", s.company, "Código de la empresa");
+  command.add_option("--user", s.user, "Usuario")->type_name("USUARIO");
+  command.add_option("--company", s.company, "Código de la empresa")->type_name("N");
   command.add_option("--password-file", s.password_file,
-                     "Archivo cuya primera línea es la contraseña (si no: INSIGNIAS_PASSWORD o se pregunta)");
+                     "Archivo cuya primera línea es la contraseña (si no: INSIGNIAS_PASSWORD o se pregunta)")
+      ->type_name("ARCHIVO");
 }
 
 // What every command that loads the module refuses or takes last.
 void AddModuleOptions(CLI::App& command, Settings& s) {
   command.add_option("--module", s.module,
-                     "Ruta de libCInsCalc.so (por omisión, el instalado con el programa)");
+                     "Ruta de libCInsCalc.so (por omisión, el instalado con el programa)")
+      ->type_name("ARCHIVO");
   command.add_option("--password", "")->group("")->check(cli::Refused(
       "--password: la contraseña no va en la línea de órdenes; use --password-file o INSIGNIAS_PASSWORD"));
   // The settings file's values come first on the line: the last value given wins.
@@ -48,11 +56,11 @@ enum class Use { Run, Demo, Ui };
 
 // The settings run, demo and ui take; demo fixes the session, ui lets the page choose the run.
 void AddRunOptions(CLI::App& command, Settings& s, Use use) {
-  command.add_option("--config", "Archivo de configuración (INI: clave = valor, las claves de las opciones)");
+  AddConfigOption(command);
   if (use != Use::Demo) AddSessionOptions(command, s);
   // In the browser the user chooses these on the page.
   const std::string unused = use == Use::Ui ? " (no se usa en ui: se elige en la página)" : "";
-  command.add_option("--date", s.date, "Fecha de proceso DD/MM/YYYY" + unused);
+  command.add_option("--date", s.date, "Fecha de proceso" + unused)->type_name("DD/MM/AAAA");
   command.add_option("--period", s.period, "Periodo de evaluación (1, 2, ...); sin él, sin evaluación" + unused)
       ->check(cli::WholeNumber("--period", 1))
       ->type_name("N");
@@ -69,7 +77,8 @@ void AddRunOptions(CLI::App& command, Settings& s, Use use) {
                      (use == Use::Demo ? "Carpeta del informe de errores (por omisión, informes/ en la carpeta de "
                                          "datos de la demostración)"
                                        : "Carpeta del informe de errores (por omisión, la actual)") +
-                         unused);
+                         unused)
+      ->type_name("CARPETA");
   AddModuleOptions(command, s);
   command.get_option("--criteria")->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
 }
@@ -138,7 +147,7 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
       ->type_name("PUERTO")
       ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
   CLI::App* runs = app.add_subcommand("runs", "Las últimas liquidaciones de la empresa, con su estado y sus totales");
-  runs->add_option("--config", "Archivo de configuración (INI: clave = valor, las claves de las opciones)");
+  AddConfigOption(*runs);
   AddSessionOptions(*runs, parsed.settings);
   runs->add_option("--last", parsed.runs.last, "Cuántas, de la más reciente a la más antigua")
       ->check(cli::WholeNumber("--last", 1, 100000))
@@ -151,13 +160,14 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
   AddModuleOptions(*runs, parsed.settings);
   CLI::App* results = app.add_subcommand(
       "results", "Los resultados que escribió una liquidación (CSV: RFC 4180, UTF-8, con encabezado)");
-  results->add_option("--config", "Archivo de configuración (INI: clave = valor, las claves de las opciones)");
+  AddConfigOption(*results);
   AddSessionOptions(*results, parsed.settings);
   results->add_option("--run", parsed.results.run, "Número de la liquidación (vea insignias runs)")
       ->required()
       ->check(cli::WholeNumber("--run", 1))
       ->type_name("N");
-  results->add_option("--output", parsed.results.output, "Archivo CSV (por omisión, la salida estándar)");
+  results->add_option("--output", parsed.results.output, "Archivo CSV (por omisión, la salida estándar)")
+      ->type_name("ARCHIVO");
   results->add_flag("--decimal-comma", parsed.results.decimal_comma,
                     "Coma decimal y punto y coma entre campos, como los escribe la suite");
   AddModuleOptions(*results, parsed.settings);

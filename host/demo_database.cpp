@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <fstream>
 #include <iostream>
 #include <regex>
@@ -33,11 +35,17 @@ std::string RandomPassword() {
 
 // Written only by its owner, readable only by its owner.
 void WritePrivateFile(const fs::path& path, const std::string& text) {
+  const auto refused = [&path](int error) {
+    return std::runtime_error("no se puede escribir " + path.string() +
+                              ": compruebe que la carpeta de datos de la demostración existe, que tiene permiso de "
+                              "escritura y que hay espacio en el disco (" + std::strerror(error) + ")");
+  };
   const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-  if (fd < 0) throw std::runtime_error("no se puede escribir " + path.string());
+  if (fd < 0) throw refused(errno);
   const bool written = write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+  const int error = errno;
   close(fd);
-  if (!written) throw std::runtime_error("no se puede escribir " + path.string());
+  if (!written) throw refused(error != 0 ? error : ENOSPC);  // a short write sets no error
 }
 
 std::string FirstLine(const fs::path& path) {
