@@ -138,8 +138,8 @@ struct Timing {
 };
 
 Timing RunOnce(const DemoDatabase& demo, const run_test::ServerProcess* server) {
-  std::vector<std::string> arguments{"run", "--user", "demo", "--company", "1", "--output",
-                                     (demo.folder() / "informes").string()};
+  std::vector<std::string> arguments{
+      "run", "--user", "demo", "--company", "1", "--output", (demo.folder() / "informes").string()};
   if (server)
     arguments.insert(arguments.end(), {"--protocol", "DCOM", "--server", server->address()});
   else
@@ -186,11 +186,13 @@ int main(int argc, char** argv) {
   for (const int employees : {10000, 100000})
     for (const bool dcom : {false, true})
       for (const bool host : {false, true}) {
-        const std::string name = std::string(dcom ? "ClosingDcom" : "ClosingLocal") + std::to_string(employees) +
-                                 (host ? "/host" : "/baseline");
-        benchmark::RegisterBenchmark(name.c_str(), [=](benchmark::State& state) {
-          Measure(state, employees, dcom, host);
-        })->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+        const std::string name = std::string(dcom ? "ClosingDcom" : "ClosingLocal") +
+                                 std::to_string(employees) + (host ? "/host" : "/baseline");
+        benchmark::RegisterBenchmark(name.c_str(),
+                                     [=](benchmark::State& state) { Measure(state, employees, dcom, host); })
+            ->Iterations(1)
+            ->UseManualTime()
+            ->Unit(benchmark::kMillisecond);
       }
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();

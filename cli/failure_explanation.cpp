@@ -19,13 +19,16 @@ constexpr Known kKnown[] = {
      "la base de datos está ocupada por otro programa: espere a que termine y vuelva a intentarlo"},
     {"attempt to write a readonly database",
      "la base de datos es de solo lectura: dé permiso de escritura al archivo y a su carpeta, o use otra"},
-    {"file is not a database", "el archivo no es una base de datos SQLite: indique la correcta con --database"},
+    {"file is not a database",
+     "el archivo no es una base de datos SQLite: indique la correcta con --database"},
     {"unable to open database file",
      "no se pudo abrir la base de datos: compruebe la ruta y los permisos del archivo y de su carpeta"},
     {"database or disk is full", "el disco está lleno: libere espacio y vuelva a intentarlo"},
-    {"disk i/o error", "el disco falló al leer o escribir la base de datos: revise el disco y vuelva a intentarlo"},
+    {"disk i/o error",
+     "el disco falló al leer o escribir la base de datos: revise el disco y vuelva a intentarlo"},
     {"connection to the database was lost",
-     "se perdió la conexión con la base de datos: compruebe que el servidor de base de datos está en marcha y "
+     "se perdió la conexión con la base de datos: compruebe que el servidor de base de datos está en marcha "
+     "y "
      "vuelva a intentarlo"},
     {"could not connect to server",
      "no se pudo conectar con el servidor PostgreSQL: compruebe la dirección y que esté en marcha"},
@@ -36,8 +39,10 @@ constexpr Known kKnown[] = {
      "la base de datos ya tiene tablas: use una base de datos vacía (una demostración nueva necesita otra) o "
      "la que ya está hecha"},
     {"no such table",
-     "la base de datos no tiene las tablas de insignias: prepárela con insignias-server --init o --init-demo"},
-    {"does not exist", "falta una tabla o una base de datos: prepárela con insignias-server --init o --init-demo"},
+     "la base de datos no tiene las tablas de insignias: prepárela con insignias-server --init o "
+     "--init-demo"},
+    {"does not exist",
+     "falta una tabla o una base de datos: prepárela con insignias-server --init o --init-demo"},
     {"cannot write to file",
      "no se pudo escribir un archivo: compruebe que la carpeta existe, que tiene permiso de escritura y que "
      "hay espacio en el disco"},
@@ -55,7 +60,8 @@ std::string Lower(std::string text) {
 std::string ExplainFailure(const std::string& message) {
   const std::string lower = Lower(message);
   for (const Known& known : kKnown)
-    if (lower.find(known.english) != std::string::npos) return std::string(known.spanish) + " (" + message + ")";
+    if (lower.find(known.english) != std::string::npos)
+      return std::string(known.spanish) + " (" + message + ")";
   return message;
 }
 

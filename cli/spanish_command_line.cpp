@@ -47,7 +47,8 @@ std::string Reason(const CLI::App& app, const CLI::ParseError& error, bool rever
     if (what.find("ubcommand") != std::string::npos) {
       const auto given = app.remaining();
       if (!given.empty())
-        return "orden desconocida: " + given.front() + "; las órdenes son " + Joined(SubcommandNames(app), " o ");
+        return "orden desconocida: " + given.front() + "; las órdenes son " +
+               Joined(SubcommandNames(app), " o ");
       return "falta la orden: " + Joined(SubcommandNames(app), " o ");
     }
     return "falta la opción " + what.substr(0, what.find(' '));
@@ -105,7 +106,8 @@ void MakeSpanish(CLI::App& app, const std::string& version) {
   app.formatter(formatter);
   app.option_defaults()->group("Opciones");
   app.set_help_flag("-h,--help", "Muestra esta ayuda y termina");
-  if (!version.empty()) app.set_version_flag("--version", app.get_name() + " " + version, "Muestra la versión y termina");
+  if (!version.empty())
+    app.set_version_flag("--version", app.get_name() + " " + version, "Muestra la versión y termina");
 }
 
 CLI::Validator WholeNumber(const std::string& option, std::int64_t min, std::int64_t max) {

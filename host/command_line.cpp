@@ -30,18 +30,21 @@ void AddSessionOptions(CLI::App& command, Settings& s) {
   command.add_option("--alias", s.alias, "Alias de conexión")->capture_default_str();
   command.add_option("--user", s.user, "Usuario")->type_name("USUARIO");
   command.add_option("--company", s.company, "Código de la empresa")->type_name("N");
-  command.add_option("--password-file", s.password_file,
-                     "Archivo cuya primera línea es la contraseña (si no: INSIGNIAS_PASSWORD o se pregunta)")
+  command
+      .add_option("--password-file", s.password_file,
+                  "Archivo cuya primera línea es la contraseña (si no: INSIGNIAS_PASSWORD o se pregunta)")
       ->type_name("ARCHIVO");
 }
 
 // What every command that loads the module refuses or takes last.
 void AddModuleOptions(CLI::App& command, Settings& s) {
-  command.add_option("--module", s.module,
-                     "Ruta de libCInsCalc.so (por omisión, el instalado con el programa)")
+  command
+      .add_option("--module", s.module, "Ruta de libCInsCalc.so (por omisión, el instalado con el programa)")
       ->type_name("ARCHIVO");
-  command.add_option("--password", "")->group("")->check(cli::Refused(
-      "--password: la contraseña no va en la línea de órdenes; use --password-file o INSIGNIAS_PASSWORD"));
+  command.add_option("--password", "")
+      ->group("")
+      ->check(cli::Refused("--password: la contraseña no va en la línea de órdenes; use --password-file o "
+                           "INSIGNIAS_PASSWORD"));
   // The settings file's values come first on the line: the last value given wins.
   for (CLI::Option* option : command.get_options())
     option->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
@@ -61,7 +64,8 @@ void AddRunOptions(CLI::App& command, Settings& s, Use use) {
   // In the browser the user chooses these on the page.
   const std::string unused = use == Use::Ui ? " (no se usa en ui: se elige en la página)" : "";
   command.add_option("--date", s.date, "Fecha de proceso" + unused)->type_name("DD/MM/AAAA");
-  command.add_option("--period", s.period, "Periodo de evaluación (1, 2, ...); sin él, sin evaluación" + unused)
+  command
+      .add_option("--period", s.period, "Periodo de evaluación (1, 2, ...); sin él, sin evaluación" + unused)
       ->check(cli::WholeNumber("--period", 1))
       ->type_name("N");
   command.add_option("--criteria", s.criteria, kCriteriaHelp + unused)
@@ -73,11 +77,13 @@ void AddRunOptions(CLI::App& command, Settings& s, Use use) {
           },
           ""))
       ->type_name("CAMPO=VALOR");
-  command.add_option("--output", s.output,
-                     (use == Use::Demo ? "Carpeta del informe de errores (por omisión, informes/ en la carpeta de "
-                                         "datos de la demostración)"
-                                       : "Carpeta del informe de errores (por omisión, la actual)") +
-                         unused)
+  command
+      .add_option(
+          "--output", s.output,
+          (use == Use::Demo ? "Carpeta del informe de errores (por omisión, informes/ en la carpeta de "
+                              "datos de la demostración)"
+                            : "Carpeta del informe de errores (por omisión, la actual)") +
+              unused)
       ->type_name("CARPETA");
   AddModuleOptions(command, s);
   command.get_option("--criteria")->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
@@ -146,7 +152,8 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
       ->check(cli::WholeNumber("--port", 1, 65535))
       ->type_name("PUERTO")
       ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
-  CLI::App* runs = app.add_subcommand("runs", "Las últimas liquidaciones de la empresa, con su estado y sus totales");
+  CLI::App* runs =
+      app.add_subcommand("runs", "Las últimas liquidaciones de la empresa, con su estado y sus totales");
   AddConfigOption(*runs);
   AddSessionOptions(*runs, parsed.settings);
   runs->add_option("--last", parsed.runs.last, "Cuántas, de la más reciente a la más antigua")

@@ -1,6 +1,6 @@
 #pragma once
-// The command line of insignias: `run`, `demo`, `ui`, `runs`, `results` and `server`, with the settings of a run
-// from --config FILE and the options, an option winning over the file.
+// The command line of insignias: `run`, `demo`, `ui`, `runs`, `results` and `server`, with the settings of a
+// run from --config FILE and the options, an option winning over the file.
 #include <optional>
 #include <string>
 #include <vector>

@@ -36,9 +36,11 @@ std::string RandomPassword() {
 // Written only by its owner, readable only by its owner.
 void WritePrivateFile(const fs::path& path, const std::string& text) {
   const auto refused = [&path](int error) {
-    return std::runtime_error("no se puede escribir " + path.string() +
-                              ": compruebe que la carpeta de datos de la demostración existe, que tiene permiso de "
-                              "escritura y que hay espacio en el disco (" + std::strerror(error) + ")");
+    return std::runtime_error(
+        "no se puede escribir " + path.string() +
+        ": compruebe que la carpeta de datos de la demostración existe, que tiene permiso de "
+        "escritura y que hay espacio en el disco (" +
+        std::strerror(error) + ")");
   };
   const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
   if (fd < 0) throw refused(errno);
@@ -82,11 +84,11 @@ DemoDatabase PrepareDemoDatabase(const fs::path& folder) {
   if (fs::exists(demo.database, error) && fs::exists(demo.password_file, error) &&
       fs::exists(date_file, error)) {
     // The demo database is the host's own: one made by an earlier version is brought up to date.
-    const int status =
-        RunProgram(FindShippedFile("insignias-server"), {"--upgrade", "--database", demo.database.string()}, {});
+    const int status = RunProgram(FindShippedFile("insignias-server"),
+                                  {"--upgrade", "--database", demo.database.string()}, {});
     if (status != 0)
-      throw std::runtime_error("insignias-server --upgrade de " + demo.database.string() + " terminó con estado " +
-                               std::to_string(status));
+      throw std::runtime_error("insignias-server --upgrade de " + demo.database.string() +
+                               " terminó con estado " + std::to_string(status));
     demo.date = FirstLine(date_file);
     return demo;
   }

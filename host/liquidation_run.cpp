@@ -167,8 +167,8 @@ class Run {
       ServerReader server;
       const auto run = LastRunOfSession(server, server.company(), framework::gInSessionID);
       if (!run) return;
-      out_ << "Totales de la liquidación " << run->id << ": procesados " << run->processed << " de " << run->listed
-           << ", liquidados " << run->liquidated << ", errores " << run->errors << ", puntos "
+      out_ << "Totales de la liquidación " << run->id << ": procesados " << run->processed << " de "
+           << run->listed << ", liquidados " << run->liquidated << ", errores " << run->errors << ", puntos "
            << Decimal(run->points, 2, true) << '\n';
     } catch (const std::exception& error) {
       out_ << "No se pudieron leer los totales de la liquidación: " << error.what() << '\n';

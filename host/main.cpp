@@ -46,12 +46,13 @@ int Main(int argc, char** argv) {
       const auto demo = host::PrepareDemoDatabase(folder);
       const host::Settings settings = host::DemoSettings(demo, parsed.settings, folder);
       std::vector<std::filesystem::path> reports;
-      const auto status = host::RunLiquidation(settings, host::ReadPassword(settings.password_file), std::cout,
-                                               std::cerr, &reports);
+      const auto status = host::RunLiquidation(settings, host::ReadPassword(settings.password_file),
+                                               std::cout, std::cerr, &reports);
       if (status != host::kEndedWithErrors) return status;
       // The demo's faulty rows are there to make errors: those, and only those, are its success.
-      const auto text = std::find_if(reports.begin(), reports.end(),
-                                     [](const std::filesystem::path& file) { return file.extension() == ".txt"; });
+      const auto text = std::find_if(reports.begin(), reports.end(), [](const std::filesystem::path& file) {
+        return file.extension() == ".txt";
+      });
       if (text != reports.end() && host::EndedAsTheDemoIntends(*text)) {
         std::cout << "La demostración terminó como se esperaba: los errores del informe son los de sus "
                      "empleados defectuosos a propósito.\n";
@@ -72,7 +73,8 @@ int Main(int argc, char** argv) {
     return host::kFailure;
   }
   if (parsed.command == host::Command::Runs)
-    return host::ListRuns(settings, parsed.runs, host::ReadPassword(settings.password_file), std::cout, std::cerr);
+    return host::ListRuns(settings, parsed.runs, host::ReadPassword(settings.password_file), std::cout,
+                          std::cerr);
   if (parsed.command == host::Command::Results)
     return host::WriteResults(settings, parsed.results, host::ReadPassword(settings.password_file), std::cout,
                               std::cerr);

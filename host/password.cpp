@@ -57,8 +57,9 @@ std::string ReadPassword(const std::string& password_file) {
     std::ifstream in(password_file);
     std::string line;
     if (!in || !std::getline(in, line))
-      throw std::runtime_error("no se puede leer la contraseña de " + password_file +
-                               ": indique con --password-file un archivo legible cuya primera línea sea la contraseña");
+      throw std::runtime_error(
+          "no se puede leer la contraseña de " + password_file +
+          ": indique con --password-file un archivo legible cuya primera línea sea la contraseña");
     DropLineEnd(line);
     return line;
   }

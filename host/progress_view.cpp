@@ -13,9 +13,8 @@ constexpr int kNarrowBarWidth = 10;
 constexpr int kNarrowColumns = 60;
 
 size_t Characters(const std::string& text) {
-  return static_cast<size_t>(std::count_if(text.begin(), text.end(), [](char c) {
-    return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
-  }));
+  return static_cast<size_t>(std::count_if(
+      text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
 }
 
 // The first `count` characters of a UTF-8 text.
@@ -28,12 +27,11 @@ std::string FirstCharacters(const std::string& text, size_t count) {
 }
 
 std::string Bar(const RunReading& reading, int width) {
-  const int filled =
-      reading.total <= 0
-          ? 0
-          : static_cast<int>(std::clamp<int64_t>(int64_t{width} * reading.processed / reading.total, 0, width));
-  return "[" + std::string(static_cast<size_t>(filled), '#') + std::string(static_cast<size_t>(width - filled), '.') +
-         "]";
+  const int filled = reading.total <= 0 ? 0
+                                        : static_cast<int>(std::clamp<int64_t>(
+                                              int64_t{width} * reading.processed / reading.total, 0, width));
+  return "[" + std::string(static_cast<size_t>(filled), '#') +
+         std::string(static_cast<size_t>(width - filled), '.') + "]";
 }
 
 // The line's parts after the bar, ranked: the name goes first, the position last.
@@ -89,7 +87,8 @@ void ProgressView::Show(const RunReading& reading, Clock::time_point started, Cl
     return;
   }
   const int columns = columns_();
-  parts.insert(parts.begin(), LinePart{Bar(reading, columns < kNarrowColumns ? kNarrowBarWidth : kBarWidth), 4});
+  parts.insert(parts.begin(),
+               LinePart{Bar(reading, columns < kNarrowColumns ? kNarrowBarWidth : kBarWidth), 4});
   out_ << "\r\x1b[2K" << FitLine(parts, columns) << std::flush;
   drawn_ = true;
 }

@@ -23,8 +23,8 @@ std::string SafeCompany(const std::string& company) {
   std::string safe;
   for (const char c : company) {
     if (c == ' ' || c == '\t') continue;
-    const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
-                       c == '_';
+    const bool plain =
+        (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_';
     safe += plain ? c : '_';
   }
   return safe;
@@ -49,8 +49,9 @@ fs::path PrepareReportFolder(const std::string& output) {
   if (error) throw std::runtime_error(Unusable(folder, "no se pudo crear (" + error.message() + ")"));
   std::string probe = (folder / ".insignias-XXXXXX").string();
   const int fd = mkstemp(probe.data());
-  if (fd < 0) throw std::runtime_error(Unusable(folder, std::string("no se puede escribir en ella (") +
-                                                            std::strerror(errno) + ")"));
+  if (fd < 0)
+    throw std::runtime_error(
+        Unusable(folder, std::string("no se puede escribir en ella (") + std::strerror(errno) + ")"));
   close(fd);
   unlink(probe.c_str());
   return folder;
@@ -71,7 +72,8 @@ std::vector<fs::path> ClaimReportFiles(const fs::path& folder, const std::string
     const int why = errno;
     for (const fs::path& file : claimed) unlink(file.c_str());
     if (why != EEXIST)
-      throw std::runtime_error(Unusable(folder, std::string("no se pudo crear el informe (") + std::strerror(why) + ")"));
+      throw std::runtime_error(
+          Unusable(folder, std::string("no se pudo crear el informe (") + std::strerror(why) + ")"));
   }
 }
 

@@ -28,8 +28,9 @@ void WriteFile(const fs::path& file, const TextTable& table, char separator) {
   const fs::path partial = file.string() + ".part";
   {
     std::ofstream out(partial, std::ios::binary | std::ios::trunc);
-    if (!out) throw Refused("no se puede escribir " + file.string() + " (" + std::strerror(errno) +
-                            "): elija con --output un archivo en una carpeta con permiso de escritura");
+    if (!out)
+      throw Refused("no se puede escribir " + file.string() + " (" + std::strerror(errno) +
+                    "): elija con --output un archivo en una carpeta con permiso de escritura");
     WriteCsv(table, out, separator);
     out.flush();
     if (!out) {

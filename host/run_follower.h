@@ -13,14 +13,13 @@
 #include <string>
 #include <thread>
 
-
 namespace host {
 
 struct RunReading {
   bool running = false;  // false once the run has ended
   int32_t total = 0;
   int32_t processed = 0;
-  std::string employee;                      // "code name" of the registry row, empty before its first step
+  std::string employee;  // "code name" of the registry row, empty before its first step
   std::chrono::steady_clock::time_point since;  // when the follower first saw this run working
 };
 

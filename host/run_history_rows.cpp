@@ -10,7 +10,8 @@ namespace {
 constexpr char16_t kProvider[] = u"DtsPBpHiliq";
 constexpr char16_t kColumns[] =
     u"SELECT RMT_EJEC, COD_EMPR, RMT_IPRO, COD_USUA, FEC_PROC, FEC_INIC, FEC_FINA, PER_EVAL, HOR_INIC, "
-    u"HOR_FINA, HOR_VIVO, EST_EJEC, NUM_LIST, NUM_PROC, NUM_LIQU, NUM_ERRO, PUN_LIQU, USU_DETE FROM BP_HILIQ ";
+    u"HOR_FINA, HOR_VIVO, EST_EJEC, NUM_LIST, NUM_PROC, NUM_LIQU, NUM_ERRO, PUN_LIQU, USU_DETE FROM "
+    u"BP_HILIQ ";
 
 // A run still shown under way that gave no sign of life for this long lost its process (the
 // server's own rule for taking its claim over).
@@ -30,8 +31,9 @@ std::vector<RunRow> RowsOf(const data::DataPacket& packet, rtl::TDateTime now) {
             user = f.IndexOf(u"COD_USUA"), process = f.IndexOf(u"FEC_PROC"), start = f.IndexOf(u"FEC_INIC"),
             end = f.IndexOf(u"FEC_FINA"), period = f.IndexOf(u"PER_EVAL"), started = f.IndexOf(u"HOR_INIC"),
             ended = f.IndexOf(u"HOR_FINA"), alive = f.IndexOf(u"HOR_VIVO"), state = f.IndexOf(u"EST_EJEC"),
-            listed = f.IndexOf(u"NUM_LIST"), processed = f.IndexOf(u"NUM_PROC"), liquidated = f.IndexOf(u"NUM_LIQU"),
-            errors = f.IndexOf(u"NUM_ERRO"), points = f.IndexOf(u"PUN_LIQU"), stopper = f.IndexOf(u"USU_DETE");
+            listed = f.IndexOf(u"NUM_LIST"), processed = f.IndexOf(u"NUM_PROC"),
+            liquidated = f.IndexOf(u"NUM_LIQU"), errors = f.IndexOf(u"NUM_ERRO"),
+            points = f.IndexOf(u"PUN_LIQU"), stopper = f.IndexOf(u"USU_DETE");
   std::vector<RunRow> rows;
   for (const auto& buffer : packet.rows) {
     const auto& v = buffer.values;
@@ -58,7 +60,8 @@ std::vector<RunRow> RowsOf(const data::DataPacket& packet, rtl::TDateTime now) {
   return rows;
 }
 
-std::vector<RunRow> Query(ServerReader& server, rtl::StringView where, const data::TParams& params, int last) {
+std::vector<RunRow> Query(ServerReader& server, rtl::StringView where, const data::TParams& params,
+                          int last) {
   const auto now = server.ServerTime();
   auto rows = RowsOf(server.Read(kProvider, rtl::String(kColumns) + rtl::String(where), params), now);
   if (last >= 0 && rows.size() > static_cast<std::size_t>(last)) rows.resize(static_cast<std::size_t>(last));
@@ -75,9 +78,9 @@ Cell Number(long long value) { return {std::to_string(value), true}; }
 
 TextTable RunsTable(const std::vector<RunRow>& runs) {
   TextTable table;
-  table.columns = {"liquidacion", "empresa",  "sesion",   "usuario",    "fecha_proceso", "periodo_inicio",
-                   "periodo_fin", "evaluacion", "inicio", "fin",        "estado",        "listados",
-                   "procesados",  "liquidados", "errores", "puntos",    "detenida_por"};
+  table.columns = {"liquidacion", "empresa",    "sesion",  "usuario", "fecha_proceso", "periodo_inicio",
+                   "periodo_fin", "evaluacion", "inicio",  "fin",     "estado",        "listados",
+                   "procesados",  "liquidados", "errores", "puntos",  "detenida_por"};
   for (const auto& run : runs) {
     table.rows.push_back({Number(run.id),
                           Number(run.company),
@@ -100,10 +103,10 @@ TextTable RunsTable(const std::vector<RunRow>& runs) {
   return table;
 }
 
-
 std::vector<RunRow> LastRuns(ServerReader& server, int company, int last) {
   data::TParams params;
-  params.CreateParam(data::ftSmallint, u"P_COD_EMPR", data::ptInput).SetAsSmallInt(static_cast<rtl::SmallInt>(company));
+  params.CreateParam(data::ftSmallint, u"P_COD_EMPR", data::ptInput)
+      .SetAsSmallInt(static_cast<rtl::SmallInt>(company));
   return Query(server, u"WHERE COD_EMPR = :P_COD_EMPR ORDER BY RMT_EJEC DESC", params, last);
 }
 
@@ -117,7 +120,8 @@ std::optional<RunRow> RunNumber(ServerReader& server, int id) {
 
 std::optional<RunRow> LastRunOfSession(ServerReader& server, int company, int session) {
   data::TParams params;
-  params.CreateParam(data::ftSmallint, u"P_COD_EMPR", data::ptInput).SetAsSmallInt(static_cast<rtl::SmallInt>(company));
+  params.CreateParam(data::ftSmallint, u"P_COD_EMPR", data::ptInput)
+      .SetAsSmallInt(static_cast<rtl::SmallInt>(company));
   params.CreateParam(data::ftInteger, u"P_RMT_IPRO", data::ptInput).SetAsInteger(session);
   auto rows = Query(server, u"WHERE COD_EMPR = :P_COD_EMPR AND RMT_IPRO = :P_RMT_IPRO ORDER BY RMT_EJEC DESC",
                     params, 1);

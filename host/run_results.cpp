@@ -18,12 +18,13 @@ std::string Day(rtl::TDateTime value) { return rtl::ToUtf8(rtl::FormatDateTime(u
 
 TextTable ResultsOf(const data::DataPacket& packet, bool comma) {
   TextTable table;
-  table.columns = {"codigo", "nombre", "periodo_inicio", "periodo_fin", "insignias", "puntos", "evaluacion",
-                   "puntos_liquidados"};
+  table.columns = {"codigo",    "nombre", "periodo_inicio", "periodo_fin",
+                   "insignias", "puntos", "evaluacion",     "puntos_liquidados"};
   const auto& f = packet.fieldDefs;
   const int code = f.IndexOf(u"COD_EMPL"), names = f.IndexOf(u"NOM_EMPL"), surnames = f.IndexOf(u"APE_EMPL"),
             start = f.IndexOf(u"FEC_INIC"), end = f.IndexOf(u"FEC_FINA"), awards = f.IndexOf(u"NUM_INSI"),
-            points = f.IndexOf(u"PUN_TOTA"), score = f.IndexOf(u"PUN_EVAL"), liquidated = f.IndexOf(u"PUN_LIQU");
+            points = f.IndexOf(u"PUN_TOTA"), score = f.IndexOf(u"PUN_EVAL"),
+            liquidated = f.IndexOf(u"PUN_LIQU");
   for (const auto& buffer : packet.rows) {
     const auto& v = buffer.values;
     std::string name = rtl::ToUtf8(rtl::Trim(v[names].AsString()));
@@ -31,14 +32,15 @@ TextTable ResultsOf(const data::DataPacket& packet, bool comma) {
       const auto more = rtl::ToUtf8(rtl::Trim(v[surnames].AsString()));
       if (!more.empty()) name += " " + more;
     }
-    table.rows.push_back({{Decimal(v[code].AsDouble(), 0, comma), true},
-                          {name},
-                          {Day(v[start].AsDateTime())},
-                          {Day(v[end].AsDateTime())},
-                          {std::to_string(v[awards].AsInteger()), true},
-                          {std::to_string(v[points].AsInteger()), true},
-                          v[score].IsNull() ? Cell{"", false, true} : Cell{Decimal(v[score].AsDouble(), 2, comma), true},
-                          {Decimal(v[liquidated].AsDouble(), 2, comma), true}});
+    table.rows.push_back(
+        {{Decimal(v[code].AsDouble(), 0, comma), true},
+         {name},
+         {Day(v[start].AsDateTime())},
+         {Day(v[end].AsDateTime())},
+         {std::to_string(v[awards].AsInteger()), true},
+         {std::to_string(v[points].AsInteger()), true},
+         v[score].IsNull() ? Cell{"", false, true} : Cell{Decimal(v[score].AsDouble(), 2, comma), true},
+         {Decimal(v[liquidated].AsDouble(), 2, comma), true}});
   }
   return table;
 }
@@ -48,8 +50,8 @@ TextTable ResultsOf(const data::DataPacket& packet, bool comma) {
 std::optional<TextTable> RunResults(ServerReader& server, int id, bool comma, std::string& refusal) {
   const auto run = RunNumber(server, id);
   if (!run) {
-    refusal = "no existe la liquidación " + std::to_string(id) + " en las empresas del usuario " + server.user() +
-              "; vea los números con insignias runs";
+    refusal = "no existe la liquidación " + std::to_string(id) + " en las empresas del usuario " +
+              server.user() + "; vea los números con insignias runs";
     return std::nullopt;
   }
   if (!rtl::AnsiSameText(rtl::FromUtf8(run->user), rtl::FromUtf8(server.user()))) {

@@ -9,7 +9,7 @@
 namespace host {
 
 struct RunsOptions {
-  int last = 20;                  // how many, newest first
+  int last = 20;                 // how many, newest first
   std::string format = "table";  // "table", "csv" or "json"
 };
 

@@ -11,8 +11,8 @@ namespace {
 
 // Characters a terminal shows in one column each: every UTF-8 sequence counts once.
 std::size_t Width(const std::string& text) {
-  return static_cast<std::size_t>(
-      std::count_if(text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
+  return static_cast<std::size_t>(std::count_if(
+      text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
 }
 
 std::string CsvField(const std::string& text, char separator) {
@@ -52,7 +52,8 @@ void WriteAligned(const TextTable& table, std::ostream& out) {
 
 void WriteCsv(const TextTable& table, std::ostream& out, char separator) {
   auto line = [&](const std::vector<std::string>& texts) {
-    for (std::size_t i = 0; i < texts.size(); ++i) out << (i > 0 ? std::string(1, separator) : "") << CsvField(texts[i], separator);
+    for (std::size_t i = 0; i < texts.size(); ++i)
+      out << (i > 0 ? std::string(1, separator) : "") << CsvField(texts[i], separator);
     out << "\r\n";
   };
   line(table.columns);

@@ -41,9 +41,10 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv) {
   std::string listen = "127.0.0.1:8211";
   app.add_option("--listen", listen, "Dirección HOST:PORT donde escuchar (puerto 0: uno libre)")
       ->capture_default_str();
-  app.add_option("--database", o.database,
-                 "Ruta de un archivo SQLite o dirección postgresql:// (por omisión insignias.db en la carpeta "
-                 "de datos del usuario, o INSIGNIAS_DATABASE; debe existir, salvo con --init o --init-demo)");
+  app.add_option(
+      "--database", o.database,
+      "Ruta de un archivo SQLite o dirección postgresql:// (por omisión insignias.db en la carpeta "
+      "de datos del usuario, o INSIGNIAS_DATABASE; debe existir, salvo con --init o --init-demo)");
   app.add_option("--init-demo", o.init_demo,
                  "Crea el esquema y la empresa de demostración 1 con N empleados y el usuario demo "
                  "(contraseña en INSIGNIAS_PASSWORD), y termina")

@@ -51,13 +51,19 @@ DemoCompany& DemoCompany::Of(Protocol protocol, int employees) {
   return *slot;
 }
 
-std::unique_ptr<dac::Connection> DemoCompany::open() const {
-  return pg_ ? pg_->open() : sqlite_->open();
-}
+std::unique_ptr<dac::Connection> DemoCompany::open() const { return pg_ ? pg_->open() : sqlite_->open(); }
 
 ProgramEnd DemoCompany::Run() const {
-  std::vector<std::string> args{"run", "--user", "demo", "--company", "1", "--date", "01/03/2024",
-                                "--password-file", (folder_ / "password").string(), "--output",
+  std::vector<std::string> args{"run",
+                                "--user",
+                                "demo",
+                                "--company",
+                                "1",
+                                "--date",
+                                "01/03/2024",
+                                "--password-file",
+                                (folder_ / "password").string(),
+                                "--output",
                                 (folder_ / "informes").string()};
   if (protocol_ == Protocol::Dcom) {
     args.insert(args.end(), {"--protocol", "DCOM", "--server", server_->address()});
@@ -66,7 +72,8 @@ ProgramEnd DemoCompany::Run() const {
   }
   auto end = RunProgram(INSIGNIAS_PATH, args, folder_);
   if (end.status != 1)
-    throw std::runtime_error("insignias run ended with status " + std::to_string(end.status) + ": " + end.errors);
+    throw std::runtime_error("insignias run ended with status " + std::to_string(end.status) + ": " +
+                             end.errors);
   return end;
 }
 

@@ -35,7 +35,8 @@ const std::string kErrorEntries =
     "RMT_THRD, TXT_ERRO) SELECT :ACT_USUA, :ACT_HORA, 'A', :COD_EMPR, :RMT_LOGP, :COD_USUA, :COD_PROG, "
     ":FEC_PROC, 1, '<b>' || CAST(CAST(E.COD_EMPL AS BIGINT) AS VARCHAR(20)) || ':</b>  El empleado ' || "
     "TRIM(TRIM(E.NOM_EMPL) || ' ' || TRIM(E.APE_EMPL)) || CASE WHEN E.ACT_ESTA <> 'A' THEN "
-    "' no está activo; no se liquida.' ELSE ' no tiene insignias con puntos asignadas entre el ' || :DESDE || "
+    "' no está activo; no se liquida.' ELSE ' no tiene insignias con puntos asignadas entre el ' || :DESDE "
+    "|| "
     "' y el ' || :HASTA || '.' END FROM (SELECT B.COD_EMPL, B.NOM_EMPL, B.APE_EMPL, B.ACT_ESTA, "
     "SUM(CASE WHEN I.PUN_INSI > 0 THEN 1 ELSE 0 END) AS VALORADAS FROM BP_ASINS A "
     "JOIN BI_EMPLE B ON B.COD_EMPR = A.COD_EMPR AND B.COD_EMPL = A.COD_EMPL "
@@ -113,8 +114,8 @@ void RunFlowBaseline(dac::Connection& db) {
     Execute(db, liquidation_test::SetBasedLiquidation(false), binds);
     Execute(db, kErrorEntries, binds);
     Execute(db,
-            "UPDATE GN_LOGPR SET FEC_FINA = :ACT_HORA, NUM_ERRO = (SELECT COUNT(*) FROM GN_DLOGE" + kIdentity +
-                ")" + kIdentity,
+            "UPDATE GN_LOGPR SET FEC_FINA = :ACT_HORA, NUM_ERRO = (SELECT COUNT(*) FROM GN_DLOGE" +
+                kIdentity + ")" + kIdentity,
             binds);
     db.commit();
   } catch (...) {
@@ -129,7 +130,8 @@ void CheckBaselineWritesWhatARunWrites(const DemoCompany& company) {
   const std::string session = std::to_string(kSession);
   db->execute("DROP TABLE IF EXISTS CHK_LIQIN");
   db->execute(
-      "CREATE TABLE CHK_LIQIN AS SELECT COD_EMPR, COD_EMPL, FEC_INIC, FEC_FINA, NUM_INSI, PUN_TOTA, PUN_EVAL, "
+      "CREATE TABLE CHK_LIQIN AS SELECT COD_EMPR, COD_EMPL, FEC_INIC, FEC_FINA, NUM_INSI, PUN_TOTA, "
+      "PUN_EVAL, "
       "PUN_LIQU, COD_USUA FROM BP_LIQIN");
   db->execute("DELETE FROM BP_LIQIN");
   RunFlowBaseline(*db);
@@ -147,7 +149,8 @@ void CheckBaselineWritesWhatARunWrites(const DemoCompany& company) {
   const std::int64_t written = Count(*db, "SELECT COUNT(*) FROM BP_LIQIN");
   db->execute("DROP TABLE CHK_LIQIN");
   if (liquidations != 0 || written == 0)
-    throw std::runtime_error("the baseline's BP_LIQIN rows differ from the run's: " + std::to_string(liquidations));
+    throw std::runtime_error("the baseline's BP_LIQIN rows differ from the run's: " +
+                             std::to_string(liquidations));
   if (logged != 0)
     throw std::runtime_error("the baseline's error entries differ from the run's: " + std::to_string(logged));
   if (header != 0)

@@ -8,9 +8,9 @@
 namespace bench_support {
 
 struct ProgramEnd {
-  int status = -1;         // exit status, 128 + signal when a signal ended it
-  long peak_rss_kib = 0;   // the program's peak resident memory
-  std::string errors;      // what it wrote on stderr
+  int status = -1;        // exit status, 128 + signal when a signal ended it
+  long peak_rss_kib = 0;  // the program's peak resident memory
+  std::string errors;     // what it wrote on stderr
 };
 
 // Runs `program` with `arguments`, stdout and stderr into files of `folder`, and waits for it.

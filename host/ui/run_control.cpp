@@ -98,7 +98,8 @@ nlohmann::json RunControl::LastRuns() {
     try {
       if (!reader_connection_) reader_connection_ = std::make_unique<ServerReader>();
       std::ostringstream text;
-      WriteJson(RunsTable(host::LastRuns(*reader_connection_, reader_connection_->company(), kRunsShown)), text);
+      WriteJson(RunsTable(host::LastRuns(*reader_connection_, reader_connection_->company(), kRunsShown)),
+                text);
       answer = {{"runs", nlohmann::json::parse(text.str())}};
     } catch (const std::exception& error) {
       reader_connection_.reset();

@@ -194,16 +194,18 @@ void WebServer::Route() {
     res.status = 204;
   });
   http_->Get("/api/runs", [this](const httplib::Request&, httplib::Response& res) {
-    res.set_content(runs_.LastRuns().dump(-1, ' ', false, json::error_handler_t::replace), "application/json");
+    res.set_content(runs_.LastRuns().dump(-1, ' ', false, json::error_handler_t::replace),
+                    "application/json");
   });
-  http_->Get(R"(/api/results/([0-9]{1,9})\.csv)", [this](const httplib::Request& req, httplib::Response& res) {
-    const std::string run = req.matches[1];
-    std::string reason;
-    const auto csv = runs_.ResultsCsv(std::stoi(run), reason);
-    if (!csv) return Refuse(res, 404, "No se pueden descargar los resultados: " + reason);
-    res.set_header("Content-Disposition", "attachment; filename=\"liquidacion-" + run + ".csv\"");
-    res.set_content(*csv, "text/csv; charset=utf-8");
-  });
+  http_->Get(R"(/api/results/([0-9]{1,9})\.csv)",
+             [this](const httplib::Request& req, httplib::Response& res) {
+               const std::string run = req.matches[1];
+               std::string reason;
+               const auto csv = runs_.ResultsCsv(std::stoi(run), reason);
+               if (!csv) return Refuse(res, 404, "No se pueden descargar los resultados: " + reason);
+               res.set_header("Content-Disposition", "attachment; filename=\"liquidacion-" + run + ".csv\"");
+               res.set_content(*csv, "text/csv; charset=utf-8");
+             });
 }
 
 }  // namespace host::ui

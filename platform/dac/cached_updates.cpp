@@ -218,7 +218,8 @@ bool WriteAllAtOnce(Connection& db, Batch& batch, const std::vector<RowStatement
     const RowStatement& st = statements[i];
     std::size_t rows = 1;
     if (!st.insertHead.empty())
-      while (i + rows < statements.size() && rows < rowsPerInsert && statements[i + rows].sql == st.sql) ++rows;
+      while (i + rows < statements.size() && rows < rowsPerInsert && statements[i + rows].sql == st.sql)
+        ++rows;
     try {
       Statement& statement =
           batch.Prepared(rows == 1 ? st.sql : MultiRowInsert(st.insertHead, rows, st.bindings.size()));

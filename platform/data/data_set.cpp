@@ -120,7 +120,8 @@ TDataSet::Prepared TDataSet::Prepare(DataPacket packet) const {
       Error(u"A row holds " + rtl::IntToStr(static_cast<rtl::Int64>(values.size())) + u" values for " +
             rtl::IntToStr(static_cast<rtl::Int64>(columnCount)) + u" fields");
     for (size_t i = 0; i < columnCount; ++i)
-      if (columnField[i] && !columnField[i]->HoldsAsIs(values[i])) values[i] = columnField[i]->Coerce(values[i]);
+      if (columnField[i] && !columnField[i]->HoldsAsIs(values[i]))
+        values[i] = columnField[i]->Coerce(values[i]);
   };
   for (RecordBuffer& row : packet.rows) {
     convert(row.values);

@@ -56,7 +56,9 @@ bool VarIsNull(const Variant& v) noexcept { return v.IsNull(); }
 bool VarIsEmpty(const Variant& v) noexcept { return v.IsEmpty(); }
 bool VarIsArray(const Variant& v) noexcept { return v.IsArray(); }
 bool VarIsStr(const Variant& v) noexcept { return v.VarType() == varOleStr; }
-const rtl::String* VarStringOf(const Variant& v) noexcept { return std::get_if<rtl::String>(&VariantAccess::Of(v)); }
+const rtl::String* VarStringOf(const Variant& v) noexcept {
+  return std::get_if<rtl::String>(&VariantAccess::Of(v));
+}
 TVarType VarType(const Variant& v) noexcept { return v.VarType(); }
 
 bool VarIsNumeric(const Variant& v) noexcept {

@@ -1,8 +1,8 @@
 #pragma once
 // The platform's number patterns (FormatFloat): digit placeholders 0 and #, the decimal
-// point, "," anywhere among a section's digits for thousands grouping of the integer part, E+ E- e+ e- for scientific notation, quoted literals
-// and up to three sections positive;negative;zero. Digits are rounded half away from zero
-// from the value's 18 significant decimal digits; the settings give the separators.
+// point, "," anywhere among a section's digits for thousands grouping of the integer part, E+ E- e+ e- for
+// scientific notation, quoted literals and up to three sections positive;negative;zero. Digits are rounded
+// half away from zero from the value's 18 significant decimal digits; the settings give the separators.
 #include "platform/api.h"
 #include "platform/rtl/format_settings.h"
 #include "platform/rtl/types.h"

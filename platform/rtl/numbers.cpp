@@ -39,8 +39,9 @@ bool ParseInteger(StringView s, Int64 min, Int64 max, Int64& out) {
   while (i < s.size() && s[i] == u' ') ++i;
   bool negative = false;
   if (i < s.size() && (s[i] == u'+' || s[i] == u'-')) negative = s[i++] == u'-';
-  const bool hex = i < s.size() && (s[i] == u'$' || s[i] == u'x' || s[i] == u'X' ||
-                                    (s[i] == u'0' && i + 1 < s.size() && (s[i + 1] == u'x' || s[i + 1] == u'X')));
+  const bool hex =
+      i < s.size() && (s[i] == u'$' || s[i] == u'x' || s[i] == u'X' ||
+                       (s[i] == u'0' && i + 1 < s.size() && (s[i + 1] == u'x' || s[i + 1] == u'X')));
   if (hex) i += s[i] == u'0' ? 2 : 1;
   if (i == s.size()) return false;
   unsigned long long value = 0;

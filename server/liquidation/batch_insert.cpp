@@ -74,7 +74,8 @@ BatchInsert::Prepared& BatchInsert::StatementFor(int rows) {
   for (int r = 0; r < rows; ++r)
     for (const auto& column : shape_.columns)
       if (!column.shared)
-        prepared->positions.push_back(position_of.at(dac::UpperAscii(RowPrefix(r) + std::string(column.name))));
+        prepared->positions.push_back(
+            position_of.at(dac::UpperAscii(RowPrefix(r) + std::string(column.name))));
   slot = std::move(prepared);
   return *slot;
 }
@@ -94,7 +95,8 @@ void BatchInsert::Insert(std::span<const dac::Value> values) {
       const auto* rowValues = &values[(row + static_cast<std::size_t>(r)) * width];
       std::size_t v = 0;
       for (const auto& column : shape_.columns)
-        if (!column.shared) prepared.statement->bind_at(prepared.positions[position++], column.type, rowValues[v++]);
+        if (!column.shared)
+          prepared.statement->bind_at(prepared.positions[position++], column.type, rowValues[v++]);
     }
     try {
       while (prepared.statement->step() == dac::StepResult::Row) {

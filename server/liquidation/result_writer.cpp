@@ -33,12 +33,9 @@ BatchShape ResultShape() {
 }
 
 std::vector<dac::Value> SharedValues(const RunInput& run, rtl::TDateTime liquidated_at, rtl::Integer run_id) {
-  return {dac::Value::integer(run.company),
-          dac::Value::date(run.period_start),
-          dac::Value::date(run.period_end),
-          dac::Value::timestamp(liquidated_at),
-          dac::Value::integer(run.session_id),
-          dac::Value::text(rtl::ToUtf8(rtl::TrimRight(run.user))),
+  return {dac::Value::integer(run.company),    dac::Value::date(run.period_start),
+          dac::Value::date(run.period_end),    dac::Value::timestamp(liquidated_at),
+          dac::Value::integer(run.session_id), dac::Value::text(rtl::ToUtf8(rtl::TrimRight(run.user))),
           dac::Value::integer(run_id)};
 }
 

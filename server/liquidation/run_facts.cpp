@@ -32,7 +32,8 @@ bool IsActive(const dac::Value& state) { return TextOf(state) == u"A"; }
 template <class Entry>
 void SortByEmployee(std::vector<Entry>& entries) {
   const auto before = [](const Entry& a, const Entry& b) { return a.employee < b.employee; };
-  if (!std::is_sorted(entries.begin(), entries.end(), before)) std::sort(entries.begin(), entries.end(), before);
+  if (!std::is_sorted(entries.begin(), entries.end(), before))
+    std::sort(entries.begin(), entries.end(), before);
 }
 
 template <class Entry>

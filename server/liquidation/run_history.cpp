@@ -93,9 +93,7 @@ void RunHistory::Write(char state, const Totals& totals, bool stopped_by_user) {
 void RunHistory::Report(const Totals& totals) { Write('P', totals, false); }
 
 void RunHistory::End(Outcome outcome, const Totals& totals) {
-  const char state = outcome == Outcome::Ended             ? 'T'
-                     : outcome == Outcome::EndedWithErrors ? 'E'
-                                                           : 'D';
+  const char state = outcome == Outcome::Ended ? 'T' : outcome == Outcome::EndedWithErrors ? 'E' : 'D';
   Write(state, totals, outcome == Outcome::Stopped);
   ended_ = true;
 }

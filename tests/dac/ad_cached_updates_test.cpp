@@ -116,9 +116,11 @@ TEST_P(AdCachedUpdates, ALargeBatchGoesInWholeAndInOrderOrNotAtAll) {
   cache_->Post();
   EXPECT_EQ(cache_->ApplyUpdates(0), 0);
   EXPECT_EQ(count("log_t"), 150);
-  EXPECT_EQ(scalar("SELECT COUNT(*) FROM log_t a WHERE (SELECT COUNT(*) FROM log_t b WHERE b.id < a.id) <> a.cod - 1")
-                .as_integer(),
-            0)
+  EXPECT_EQ(
+      scalar(
+          "SELECT COUNT(*) FROM log_t a WHERE (SELECT COUNT(*) FROM log_t b WHERE b.id < a.id) <> a.cod - 1")
+          .as_integer(),
+      0)
       << "ids follow the order the rows were added in";
 }
 

@@ -29,8 +29,14 @@ struct Case {
 TEST(CommandLines, EachRefusalNamesTheOptionItsValuesAndEndsWith2) {
   const std::string insignias = INSIGNIAS_PATH, server = INSIGNIAS_SERVER_PATH;
   const Case cases[] = {
-      {insignias, {"run", "--period", "0"}, "insignias: --period espera un número entero desde 1, no '0'\n", 2},
-      {insignias, {"run", "--period", "uno"}, "insignias: --period espera un número entero desde 1, no 'uno'\n", 2},
+      {insignias,
+       {"run", "--period", "0"},
+       "insignias: --period espera un número entero desde 1, no '0'\n",
+       2},
+      {insignias,
+       {"run", "--period", "uno"},
+       "insignias: --period espera un número entero desde 1, no 'uno'\n",
+       2},
       {insignias, {"run", "--protocol", "XYZ"}, "insignias: --protocol espera LOCAL o DCOM, no 'XYZ'\n", 2},
       {insignias,
        {"run", "--password", "x"},
@@ -40,14 +46,37 @@ TEST(CommandLines, EachRefusalNamesTheOptionItsValuesAndEndsWith2) {
       {insignias, {"run", "--date"}, "insignias: --date necesita un valor\n", 2},
       {insignias, {"run", "--criteria", "=1"}, "insignias: --criteria espera CAMPO=VALOR, no '=1'\n", 2},
       {insignias, {"run", "--nada", "x"}, "insignias: opción u orden desconocida: --nada x\n", 2},
-      {insignias, {"ui", "--port", "70000"}, "insignias: --port espera un número entero de 1 a 65535, no '70000'\n", 2},
-      {insignias, {}, "insignias: falta la orden: run, demo, ui, runs, results o server\nVea las opciones con: insignias --help\n", 2},
-      {insignias, {"liquidar"}, "insignias: orden desconocida: liquidar; las órdenes son run, demo, ui, runs, results o server\n", 2},
-      {server, {"--init-demo", "0"}, "insignias-server: --init-demo espera un número entero desde 1, no '0'\n", 2},
-      {server, {"--threads", "-1"}, "insignias-server: --threads espera un número entero de 1 a 4096, no '-1'\n", 2},
-      {server, {"--tls-cert", "/no/existe.pem"}, "insignias-server: --tls-cert: no se puede leer el archivo /no/existe.pem\n", 2},
+      {insignias,
+       {"ui", "--port", "70000"},
+       "insignias: --port espera un número entero de 1 a 65535, no '70000'\n",
+       2},
+      {insignias,
+       {},
+       "insignias: falta la orden: run, demo, ui, runs, results o server\nVea las opciones con: insignias "
+       "--help\n",
+       2},
+      {insignias,
+       {"liquidar"},
+       "insignias: orden desconocida: liquidar; las órdenes son run, demo, ui, runs, results o server\n",
+       2},
+      {server,
+       {"--init-demo", "0"},
+       "insignias-server: --init-demo espera un número entero desde 1, no '0'\n",
+       2},
+      {server,
+       {"--threads", "-1"},
+       "insignias-server: --threads espera un número entero de 1 a 4096, no '-1'\n",
+       2},
+      {server,
+       {"--tls-cert", "/no/existe.pem"},
+       "insignias-server: --tls-cert: no se puede leer el archivo /no/existe.pem\n",
+       2},
       {server, {"--listen", "8211"}, "insignias-server: --listen espera HOST:PORT, no '8211'\n", 2},
-      {server, {"--quien"}, "insignias-server: opción u orden desconocida: --quien\nVea las opciones con: insignias-server --help\n", 2},
+      {server,
+       {"--quien"},
+       "insignias-server: opción u orden desconocida: --quien\nVea las opciones con: insignias-server "
+       "--help\n",
+       2},
       {insignias, {"--version"}, "insignias 0.1.0\n", 0},
       {server, {"--version"}, "insignias-server 0.1.0\n", 0},
   };
@@ -68,7 +97,10 @@ TEST(CommandLines, HelpIsSpanishAndSaysWhatTheProgramDoes) {
   const std::string insignias = INSIGNIAS_PATH, server = INSIGNIAS_SERVER_PATH;
   const Case cases[] = {
       {insignias, {"--help"}, "Uso: insignias [OPCIONES] ORDEN", 0},
-      {insignias, {"run", "--help"}, "CAMPO es una columna de la lista de empleados: COD_EMPL (número), NOM_EMPL", 0},
+      {insignias,
+       {"run", "--help"},
+       "CAMPO es una columna de la lista de empleados: COD_EMPL (número), NOM_EMPL",
+       0},
       {insignias, {"demo", "--help"}, "por omisión, informes/ en la carpeta de datos de la demostración", 0},
       {server, {"--help"}, "por omisión insignias.db en la carpeta de datos del usuario", 0},
   };
@@ -86,7 +118,8 @@ TEST(CommandLines, HelpIsSpanishAndSaysWhatTheProgramDoes) {
     const auto at = ui.find(std::string("  ") + option + " ");
     ASSERT_NE(at, std::string::npos) << option << "\n" << ui;
     EXPECT_NE(ui.substr(at, ui.find("\n  --", at + 3) - at).find("no se usa en ui"), std::string::npos)
-        << option << "\n" << ui;
+        << option << "\n"
+        << ui;
   }
 }
 
@@ -119,7 +152,8 @@ TEST(FailureMessages, ADatabaseThatFailsIsExplainedInSpanishWithItsOwnText) {
        1},
       {insignias,
        {"run", "--database", locked.string(), "--user", "demo", "--company", "1"},
-       "insignias: la base de datos está ocupada por otro programa: espere a que termine y vuelva a intentarlo (",
+       "insignias: la base de datos está ocupada por otro programa: espere a que termine y vuelva a "
+       "intentarlo (",
        2},
   };
   for (const Case& c : cases) {

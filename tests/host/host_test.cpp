@@ -12,8 +12,8 @@
 #include <sstream>
 #include <string>
 
-#include "platform/dac/open.h"
 #include "host_test_values.h"
+#include "platform/dac/open.h"
 #include "program_run.h"
 #include "support/file_text.h"
 #include "support/free_port.h"
@@ -48,7 +48,6 @@ class TempFolder {
  private:
   fs::path path_;
 };
-
 
 using test_support::ReadFile;
 
@@ -113,7 +112,8 @@ TEST(HostDemo, CreatesItsDatabaseOnceAndEndsWithTheClosingMessageAndBothReports)
   EXPECT_EQ(reports[0].extension(), ".pdf");
   EXPECT_EQ(ReadFile(reports[0]).substr(0, 5), "%PDF-");
   const Finished pdf_info = RunToEnd("/usr/bin/pdfinfo", {reports[0].string()});
-  EXPECT_NE(pdf_info.out.find("Title:           Reporte Errores - Empresa Demostración S.A. - "), std::string::npos)
+  EXPECT_NE(pdf_info.out.find("Title:           Reporte Errores - Empresa Demostración S.A. - "),
+            std::string::npos)
       << pdf_info.out << pdf_info.err;
   EXPECT_EQ(reports[1].extension(), ".txt");
   const std::string text = ReadFile(reports[1]);
@@ -144,8 +144,9 @@ TEST(HostInstalled, RunAgainstTheServerOnPostgresWritesTheLiquidation) {
   ASSERT_TRUE(fs::exists(prefix / "lib" / "insignias" / "libCInsCalc.so"));
   ASSERT_TRUE(fs::exists(prefix / "lib" / "insignias" / "RptErrores.layout.json"));
   // Installed stripped: the debug information stays in the build tree.
-  for (const fs::path& file : {bin / "insignias", bin / "insignias-server", prefix / "lib" / "insignias" / "libCInsCalc.so",
-                               prefix / "lib" / "insignias" / "libplatform.so"}) {
+  for (const fs::path& file :
+       {bin / "insignias", bin / "insignias-server", prefix / "lib" / "insignias" / "libCInsCalc.so",
+        prefix / "lib" / "insignias" / "libplatform.so"}) {
     const Finished sections = RunToEnd("/usr/bin/readelf", {"-S", "-W", file.string()});
     ASSERT_EQ(sections.status, 0) << sections.err;
     EXPECT_EQ(sections.out.find(".debug_info"), std::string::npos) << file;
@@ -365,7 +366,8 @@ TEST_F(HostFailures, APasswordIsNeverTakenFromTheCommandLineNorMissing) {
   const Finished unread = RunToEnd(INSIGNIAS_PATH, unreadable, {{"INSIGNIAS_PASSWORD", ""}});
   EXPECT_EQ(unread.status, 2);
   EXPECT_NE(unread.err.find("no se puede leer la contraseña de"), std::string::npos) << unread.err;
-  EXPECT_NE(unread.err.find("indique con --password-file un archivo legible"), std::string::npos) << unread.err;
+  EXPECT_NE(unread.err.find("indique con --password-file un archivo legible"), std::string::npos)
+      << unread.err;
 
   const fs::path file = folder_->path() / "clave";
   std::ofstream(file) << kPassword << "\n";

@@ -17,8 +17,9 @@ size_t Characters(const std::string& text) {
 }
 
 TEST(ProgressLine, TheNameGoesFirstThenTheOthersByRankAndNothingReachesTheLastColumn) {
-  const std::vector<LinePart> parts{{"[#####.....]", 4}, {"1500 de 5000", 0}, {"30%", 0},       {"12s", 3},
-                                    {"1020 María José Ñúñez Peña", 5}, {"125.0/s", 2}, {"faltan 28s", 1}};
+  const std::vector<LinePart> parts{
+      {"[#####.....]", 4}, {"1500 de 5000", 0}, {"30%", 0}, {"12s", 3}, {"1020 María José Ñúñez Peña", 5},
+      {"125.0/s", 2},      {"faltan 28s", 1}};
   struct Case {
     int columns;
     std::string line;
@@ -57,11 +58,13 @@ TEST(ProgressLine, ATerminalGetsOneLineRedrawnInPlaceAndClearedAtTheEnd) {
   // Each frame starts by clearing its line, and so does the end.
   EXPECT_EQ(text.substr(text.size() - 5), "\r\x1b[2K");
   size_t frames = 0;
-  for (size_t at = text.find("\r\x1b[2K"); at != std::string::npos; at = text.find("\r\x1b[2K", at + 1)) ++frames;
+  for (size_t at = text.find("\r\x1b[2K"); at != std::string::npos; at = text.find("\r\x1b[2K", at + 1))
+    ++frames;
   EXPECT_EQ(frames, 4u);
   for (size_t at = 0; (at = text.find("\r\x1b[2K", at)) != std::string::npos;) {
     const size_t next = text.find("\r\x1b[2K", at + 1);
-    const std::string frame = text.substr(at + 5, next == std::string::npos ? std::string::npos : next - at - 5);
+    const std::string frame =
+        text.substr(at + 5, next == std::string::npos ? std::string::npos : next - at - 5);
     EXPECT_LT(Characters(frame), 80u) << frame;
     at += 1;
   }

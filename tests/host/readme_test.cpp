@@ -51,9 +51,8 @@ std::string Replaced(std::string text, const std::string& from, const std::strin
 }
 
 TEST(Readme, TheServerExampleRunsAsWrittenOnADemoMadeToday) {
-  const auto commands =
-      CommandsUnder(test_support::ReadFile(fs::path(INSIGNIAS_SOURCE_DIR) / "README.md"),
-                    "### Against a server on PostgreSQL");
+  const auto commands = CommandsUnder(test_support::ReadFile(fs::path(INSIGNIAS_SOURCE_DIR) / "README.md"),
+                                      "### Against a server on PostgreSQL");
   ASSERT_EQ(commands.size(), 3u) << "init-demo, server, run";
 
   test_support::PgDatabase database;
@@ -80,7 +79,8 @@ TEST(Readme, TheServerExampleRunsAsWrittenOnADemoMadeToday) {
   // The demo's faulty rows end the run with errors and their report.
   EXPECT_EQ(run.status, 1) << commands[2] << "\n" << run.out << run.err;
   EXPECT_NE(run.out.find("Registros procesados: 300 de 300"), std::string::npos) << run.out << run.err;
-  EXPECT_NE(run.out.find("Informe de errores: " + (work / "informes").string()), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("Informe de errores: " + (work / "informes").string()), std::string::npos)
+      << run.out;
   fs::remove_all(work);
 }
 

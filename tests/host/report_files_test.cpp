@@ -56,7 +56,8 @@ TEST_F(ReportFiles, TheFolderIsMadeOrRefusedWithWhatToDo) {
                  " no se puede usar: es un archivo, no una carpeta; indique otra con --output"},
       {file / "sub", "la carpeta del informe de errores " + (file / "sub").string() +
                          " no se puede usar: no se pudo crear ("},
-      {"/proc/informes", "la carpeta del informe de errores /proc/informes no se puede usar: no se pudo crear ("},
+      {"/proc/informes",
+       "la carpeta del informe de errores /proc/informes no se puede usar: no se pudo crear ("},
   };
   for (const Case& c : cases) {
     try {

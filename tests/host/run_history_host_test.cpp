@@ -11,8 +11,8 @@
 #include <regex>
 #include <string>
 
-#include "platform/dac/open.h"
 #include "host_test_values.h"
+#include "platform/dac/open.h"
 #include "program_run.h"
 #include "support/file_text.h"
 #include "support/pg_cluster.h"
@@ -50,13 +50,15 @@ class HostHistory : public ::testing::TestWithParam<Way> {
     } else {
       target_ = (folder_ / "demo.db").string();
     }
-    const Finished init = RunToEnd(INSIGNIAS_SERVER_PATH,
-                                   {"--init-demo", std::to_string(kEmployees), "--database", target_},
-                                   {{"INSIGNIAS_PASSWORD", kPassword}});
+    const Finished init =
+        RunToEnd(INSIGNIAS_SERVER_PATH, {"--init-demo", std::to_string(kEmployees), "--database", target_},
+                 {{"INSIGNIAS_PASSWORD", kPassword}});
     ASSERT_EQ(init.status, 0) << init.err;
     if (GetParam().protocol == "DCOM") {
-      server_.emplace(INSIGNIAS_SERVER_PATH, std::vector<std::string>{"--listen", "127.0.0.1:0", "--database", target_});
-      const auto port = server_->WaitForOutput(R"(listening on 127\.0\.0\.1:(\d+))", std::chrono::seconds(20));
+      server_.emplace(INSIGNIAS_SERVER_PATH,
+                      std::vector<std::string>{"--listen", "127.0.0.1:0", "--database", target_});
+      const auto port =
+          server_->WaitForOutput(R"(listening on 127\.0\.0\.1:(\d+))", std::chrono::seconds(20));
       ASSERT_TRUE(port) << server_->Errors();
       connection_ = {"--protocol", "DCOM", "--server", "127.0.0.1:" + *port};
     } else {
@@ -93,9 +95,10 @@ TEST_P(HostHistory, ARunEndsWithItsTotalsAndIsListedWithItsResults) {
   const Finished run = Insignias("run", {"--date", Today(), "--output", (folder_ / "informes").string()});
   ASSERT_EQ(run.status, 1) << run.out << run.err;
   std::smatch totals;
-  ASSERT_TRUE(std::regex_search(run.out, totals,
-                                std::regex(R"(Totales de la liquidación (\d+): procesados 40 de 40, liquidados 38, )"
-                                           R"(errores 2, puntos (\d+,\d\d)\n$)")))
+  ASSERT_TRUE(
+      std::regex_search(run.out, totals,
+                        std::regex(R"(Totales de la liquidación (\d+): procesados 40 de 40, liquidados 38, )"
+                                   R"(errores 2, puntos (\d+,\d\d)\n$)")))
       << run.out;
   const std::string id = totals[1].str();
 
@@ -126,7 +129,8 @@ TEST_P(HostHistory, ARunEndsWithItsTotalsAndIsListedWithItsResults) {
   const std::string text = test_support::ReadFile(file);
   const auto lines = Lines(text);
   ASSERT_EQ(lines.size(), static_cast<std::size_t>(kLiquidated + 1)) << text;
-  EXPECT_EQ(lines[0], "codigo,nombre,periodo_inicio,periodo_fin,insignias,puntos,evaluacion,puntos_liquidados\r");
+  EXPECT_EQ(lines[0],
+            "codigo,nombre,periodo_inicio,periodo_fin,insignias,puntos,evaluacion,puntos_liquidados\r");
   // The points add up to the run's total and to what the database holds.
   double sum = 0;
   for (std::size_t i = 1; i < lines.size(); ++i) sum += std::stod(lines[i].substr(lines[i].rfind(',') + 1));
@@ -146,7 +150,8 @@ TEST_P(HostHistory, BadInputEndsWithASpanishReasonAndStatusTwo) {
   ASSERT_EQ(run.status, 1) << run.out << run.err;
   // A run of another user of the same company.
   Open()->execute(
-      "INSERT INTO BP_HILIQ (COD_EMPR, RMT_IPRO, COD_USUA, FEC_PROC, FEC_INIC, FEC_FINA, HOR_INIC, HOR_VIVO, EST_EJEC) "
+      "INSERT INTO BP_HILIQ (COD_EMPR, RMT_IPRO, COD_USUA, FEC_PROC, FEC_INIC, FEC_FINA, HOR_INIC, HOR_VIVO, "
+      "EST_EJEC) "
       "VALUES (1, 999, 'otro', '2026-12-01', '2026-12-01', '2026-12-31', '2026-12-01 10:00:00', "
       "'2026-12-01 10:00:00', 'T')");
   const auto other = std::to_string([&] {
@@ -163,7 +168,9 @@ TEST_P(HostHistory, BadInputEndsWithASpanishReasonAndStatusTwo) {
   const Case cases[] = {
       {"results", {"--run", "4242"}, "no existe la liquidación 4242 en las empresas del usuario demo"},
       {"results", {"--run", other}, "la liquidación " + other + " es del usuario otro"},
-      {"results", {"--run", "1", "--output", (folder_ / "no-existe" / "r.csv").string()}, "no se puede escribir"},
+      {"results",
+       {"--run", "1", "--output", (folder_ / "no-existe" / "r.csv").string()},
+       "no se puede escribir"},
       {"results", {"--run", "1", "--output", (folder_ / "carpeta").string()}, "es una carpeta"},
       {"results", {}, "--run"},
       {"runs", {"--format", "xml"}, "--format"},

@@ -14,8 +14,8 @@
 #include <regex>
 #include <string>
 
-#include "platform/dac/open.h"
 #include "host_test_values.h"
+#include "platform/dac/open.h"
 #include "program_run.h"
 #include "support/run_gate.h"
 #include "support/tmux_pane.h"
@@ -30,7 +30,6 @@ constexpr char kPassword[] = "clave-de-prueba-7";
 constexpr int kEmployees = 3000;
 constexpr int kThird = kEmployees / 3;
 constexpr auto kBound = std::chrono::seconds(60);
-
 
 std::string Quoted(const std::string& text) {
   std::string quoted = "'";
@@ -48,9 +47,9 @@ class HostStop : public ::testing::Test {
     ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
     folder_ = pattern;
     database_ = folder_ / "demo.sqlite3";
-    const auto init = host_test::RunToEnd(INSIGNIAS_SERVER_PATH,
-                                          {"--init-demo", std::to_string(kEmployees), "--database", database_.string()},
-                                          {{"INSIGNIAS_PASSWORD", kPassword}});
+    const auto init = host_test::RunToEnd(
+        INSIGNIAS_SERVER_PATH, {"--init-demo", std::to_string(kEmployees), "--database", database_.string()},
+        {{"INSIGNIAS_PASSWORD", kPassword}});
     ASSERT_EQ(init.status, 0) << init.err;
   }
   void TearDown() override {
@@ -60,9 +59,9 @@ class HostStop : public ::testing::Test {
 
   std::string RunCommand() const {
     return "cd " + Quoted(folder_.string()) + " && env INSIGNIAS_PASSWORD=" + Quoted(kPassword) +
-           " INSIGNIAS_RUN_GATE=" + Quoted(test_support::RunGate::Path().string()) + " " + Quoted(INSIGNIAS_PATH) +
-           " run --database " + Quoted(database_.string()) + " --user demo --company 1 --date " + Today() +
-           " --output informes";
+           " INSIGNIAS_RUN_GATE=" + Quoted(test_support::RunGate::Path().string()) + " " +
+           Quoted(INSIGNIAS_PATH) + " run --database " + Quoted(database_.string()) +
+           " --user demo --company 1 --date " + Today() + " --output informes";
   }
 
   std::unique_ptr<dac::Connection> Open() const {
@@ -80,8 +79,8 @@ class HostStop : public ::testing::Test {
   }
   // The run has committed a third and waits at the gate.
   bool HeldAtAThird() const {
-    return WaitForValue("SELECT COUNT(*) FROM BP_EJLIQ WHERE EST_EJEC = 'P' AND NUM_PROC = " + std::to_string(kThird),
-                        1);
+    return WaitForValue(
+        "SELECT COUNT(*) FROM BP_EJLIQ WHERE EST_EJEC = 'P' AND NUM_PROC = " + std::to_string(kThird), 1);
   }
   // The server has taken the stop request (the run's registry row carries it).
   bool StopTaken() const { return WaitForValue("SELECT COUNT(*) FROM GN_RGPRO WHERE RES_RGPR = 'D'", 1); }
@@ -96,8 +95,9 @@ TEST_F(HostStop, OneCtrlCStopsTheRunAfterItsCurrentEmployeesAndEndsWithItsOwnSta
   gate_.Let(kThird);
   ASSERT_TRUE(HeldAtAThird()) << "the run never reached the gate\n" << terminal.Screen();
   terminal.Type("C-c");
-  ASSERT_TRUE(terminal.WaitFor("Deteniendo la liquidación después del empleado en curso\\.\\.\\. Ctrl\\+C otra vez "
-                               "para salir sin esperar"))
+  ASSERT_TRUE(
+      terminal.WaitFor("Deteniendo la liquidación después del empleado en curso\\.\\.\\. Ctrl\\+C otra vez "
+                       "para salir sin esperar"))
       << terminal.Screen();
   ASSERT_TRUE(StopTaken()) << terminal.Screen();
   gate_.Open();
@@ -107,8 +107,9 @@ TEST_F(HostStop, OneCtrlCStopsTheRunAfterItsCurrentEmployeesAndEndsWithItsOwnSta
   EXPECT_EQ(*status, "3") << terminal.Screen();
   const std::string screen = terminal.Screen();
   std::smatch counts;
-  ASSERT_TRUE(std::regex_search(screen, counts, std::regex("Registros procesados: (\\d+) de (\\d+)\\s+Proceso "
-                                                           "Terminado con Errores\\. Ver Detalle\\.")))
+  ASSERT_TRUE(std::regex_search(screen, counts,
+                                std::regex("Registros procesados: (\\d+) de (\\d+)\\s+Proceso "
+                                           "Terminado con Errores\\. Ver Detalle\\.")))
       << screen;
   const int processed = std::stoi(counts[1].str());
   EXPECT_EQ(processed, kThird);
@@ -138,8 +139,9 @@ TEST_F(HostStop, TwoCtrlCLeaveAtOnceAndLeaveOnlyWholeEmployees) {
   const auto rows = Scalar("SELECT COUNT(*) FROM BP_LIQIN");
   EXPECT_GT(rows, 0);
   EXPECT_LE(rows, committed);
-  EXPECT_EQ(Scalar("SELECT COUNT(*) FROM BP_LIQIN WHERE NUM_INSI IS NULL OR PUN_LIQU IS NULL OR FEC_LIQU IS NULL"),
-            0);
+  EXPECT_EQ(
+      Scalar("SELECT COUNT(*) FROM BP_LIQIN WHERE NUM_INSI IS NULL OR PUN_LIQU IS NULL OR FEC_LIQU IS NULL"),
+      0);
   auto db = Open();
   auto check = db->prepare("PRAGMA integrity_check");
   ASSERT_EQ(check->step(), dac::StepResult::Row);
@@ -149,13 +151,15 @@ TEST_F(HostStop, TwoCtrlCLeaveAtOnceAndLeaveOnlyWholeEmployees) {
 // `kill -TERM` of a DCOM run: the server stops the run after its current employees and the
 // program waits for the closing message, as for Ctrl+C; the server goes on serving.
 TEST_F(HostStop, SigtermOfADcomRunStopsItOnTheServerAndWaitsForItsEnd) {
-  host_test::ProgramRun server(INSIGNIAS_SERVER_PATH, {"--listen", "127.0.0.1:0", "--database", database_.string()});
+  host_test::ProgramRun server(INSIGNIAS_SERVER_PATH,
+                               {"--listen", "127.0.0.1:0", "--database", database_.string()});
   const auto port = server.WaitForOutput(R"(listening on 127\.0\.0\.1:(\d+))", kBound);
   ASSERT_TRUE(port) << server.Errors();
-  host_test::ProgramRun run(INSIGNIAS_PATH,
-                            {"run", "--protocol", "DCOM", "--server", "127.0.0.1:" + *port, "--user", "demo",
-                             "--company", "1", "--date", Today(), "--output", (folder_ / "informes").string()},
-                            {{"INSIGNIAS_PASSWORD", kPassword}});
+  host_test::ProgramRun run(
+      INSIGNIAS_PATH,
+      {"run", "--protocol", "DCOM", "--server", "127.0.0.1:" + *port, "--user", "demo", "--company", "1",
+       "--date", Today(), "--output", (folder_ / "informes").string()},
+      {{"INSIGNIAS_PASSWORD", kPassword}});
   gate_.Let(kThird);
   ASSERT_TRUE(HeldAtAThird()) << run.Output() << run.Errors();
   run.Signal(SIGTERM);
@@ -168,7 +172,9 @@ TEST_F(HostStop, SigtermOfADcomRunStopsItOnTheServerAndWaitsForItsEnd) {
                               std::to_string(kEmployees) + "\nProceso Terminado con Errores. Ver Detalle."),
             std::string::npos)
       << run.Output();
-  EXPECT_EQ(Scalar("SELECT COUNT(*) FROM BP_HILIQ WHERE EST_EJEC = 'D' AND NUM_PROC = " + std::to_string(kThird)), 1);
+  EXPECT_EQ(
+      Scalar("SELECT COUNT(*) FROM BP_HILIQ WHERE EST_EJEC = 'D' AND NUM_PROC = " + std::to_string(kThird)),
+      1);
   EXPECT_TRUE(server.WaitForOutput("(listening)", kBound)) << "the server ended with the run";
 }
 

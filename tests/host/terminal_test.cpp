@@ -73,7 +73,9 @@ TEST(HostTerminal, At80ColumnsTheProgressIsOneLineRedrawnInPlaceAndTheEndIsClean
     EXPECT_EQ(line.find("[."), std::string::npos) << line;
   }
   // Nothing wrapped up to the report's paths (long file names may).
-  const auto before_paths = [](const std::string& text) { return text.substr(0, text.find("Informe de errores:")); };
+  const auto before_paths = [](const std::string& text) {
+    return text.substr(0, text.find("Informe de errores:"));
+  };
   EXPECT_EQ(before_paths(screen), before_paths(pane.Rows())) << "a line of the pane wrapped";
   fs::remove_all(work);
 }

@@ -43,7 +43,9 @@ TEST(TextTable, CsvQuotesOnlyTheFieldsThatNeedItAndEndsLinesWithCrLf) {
 TEST(TextTable, JsonKeepsNumbersNumbersAndMissingValuesNull) {
   std::ostringstream out;
   WriteJson(OneRow({{"7", true}, {"detenida"}, {"", false, true}, {"965.00", true}}), out);
-  EXPECT_EQ(out.str(), "[\n  {\n    \"c0\": 7,\n    \"c1\": \"detenida\",\n    \"c2\": null,\n    \"c3\": 965.0\n  }\n]\n");
+  EXPECT_EQ(
+      out.str(),
+      "[\n  {\n    \"c0\": 7,\n    \"c1\": \"detenida\",\n    \"c2\": null,\n    \"c3\": 965.0\n  }\n]\n");
 }
 
 TEST(TextTable, ColumnsAlignByTheCharactersShown) {

@@ -169,7 +169,8 @@ TEST_P(LogCache, AFailedMoveToAnotherConnectionChangesNothingOfTheCurrentLog) {
   lib.GrabarLogQ2Cli(u"en la lista");
   lib.GrabarLogQ2(u"RECHAZAR");
   const auto other = NewDatabase();
-  EXPECT_THROW(lib.InicLog(u"PRUEBA", 9, 88, other.get(), u"otro", kFecProc + 1, u"", 5), rtl::EDatabaseError);
+  EXPECT_THROW(lib.InicLog(u"PRUEBA", 9, 88, other.get(), u"otro", kFecProc + 1, u"", 5),
+               rtl::EDatabaseError);
 
   // Identity, flag, list and every query's connection are those of the log before.
   EXPECT_EQ(lib.gSmCodigoEmpresa, 1);
@@ -179,8 +180,8 @@ TEST_P(LogCache, AFailedMoveToAnotherConnectionChangesNothingOfTheCurrentLog) {
   EXPECT_EQ(lib.gDtFecProc, kFecProc);
   EXPECT_TRUE(lib.gBoIndErro);
   EXPECT_EQ(lib.CdsRptErrores->RecordCount(), 1);
-  const dac::TADQuery* queries[] = {lib.QryGnDlogeCount, lib.QryGnDlogeIns, lib.QryUpdGnDloge,
-                                    lib.QryGnProgr, lib.QryInsGnDlogeCache};
+  const dac::TADQuery* queries[] = {lib.QryGnDlogeCount, lib.QryGnDlogeIns, lib.QryUpdGnDloge, lib.QryGnProgr,
+                                    lib.QryInsGnDlogeCache};
   for (const dac::TADQuery* query : queries)
     EXPECT_EQ(query->Connection(), database_.get()) << rtl::ToUtf8(query->Name());
 

@@ -228,7 +228,9 @@ TEST(ErrorReportValues, EmptyCodesOfTheLibraryComeFromTheSession) {
     const char16_t* own_program;
     const char16_t* user;
     const char16_t* program;
-  } cases[] = {{u"", u"", u"demo", u"ZInsCalc"}, {u"  ", u" ", u"demo", u"ZInsCalc"}, {u"OTRO", u"ZOtro", u"OTRO", u"ZOtro"}};
+  } cases[] = {{u"", u"", u"demo", u"ZInsCalc"},
+               {u"  ", u" ", u"demo", u"ZInsCalc"},
+               {u"OTRO", u"ZOtro", u"OTRO", u"ZOtro"}};
   for (const auto& c : cases) {
     library.gStCodUsua = c.own_user;
     library.gStCodProg = c.own_program;

@@ -42,8 +42,7 @@ void LiquidationTest::SetUp() {
   else
     sqlite_.emplace();
   db_ = open();
-  if (with_schema())
-    schema::Initialise(*db_);
+  if (with_schema()) schema::Initialise(*db_);
 }
 
 std::unique_ptr<dac::Connection> LiquidationTest::open() const {

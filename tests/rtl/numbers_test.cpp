@@ -183,7 +183,7 @@ TEST(Numbers, StrToFloatReadsTheSettingsSeparator) {
       {u"1,5E-2", true, 0.015L},
       {u"2E+2", true, 200},
       {u"0", true, 0},
-      {u"1e-5000", true, 0},   // below the smallest subnormal reads as zero
+      {u"1e-5000", true, 0},  // below the smallest subnormal reads as zero
       // Subnormals are representable and read as the nearest one, not as zero.
       {u"1e-4940", true, 1e-4940L},
       {u"-3,6451995318824746E-4951", true, -std::numeric_limits<Extended>::denorm_min()},

@@ -40,10 +40,10 @@ TEST_F(RecentVerificationsTest, OnlyTheSamePasswordAgainstTheSameHashIsRemembere
     bool right;
   };
   const Case cases[] = {
-      {"clave un", hash, false},     // a wrong password, however close
-      {"clave uno ", hash, false},   // nor one with more
-      {"clave uno", changed, false}, // the user's password was changed since
-      {"clave dos", changed, true},  // the new one, checked in full
+      {"clave un", hash, false},      // a wrong password, however close
+      {"clave uno ", hash, false},    // nor one with more
+      {"clave uno", changed, false},  // the user's password was changed since
+      {"clave dos", changed, true},   // the new one, checked in full
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.password);

@@ -51,7 +51,8 @@ bool WaitForState(datasnap::IAppServer& server, rtl::Integer session, int state,
   return test_support::WaitUntil(
       [&] {
         const auto a = Call3(server, u"Progreso", ProgressRequest(session));
-        return a.status == 0 && a.output[0].AsInteger() == state && (total < 0 || a.output[1].AsInteger() == total);
+        return a.status == 0 && a.output[0].AsInteger() == state &&
+               (total < 0 || a.output[1].AsInteger() == total);
       },
       test_support::kStateBound, std::chrono::milliseconds(20));
 }

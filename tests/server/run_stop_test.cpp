@@ -61,7 +61,8 @@ class RunStopTest : public ServerTest {
   void SetUp() override {
     db_.emplace(GetParam().driver, /*with_fixture=*/false);
     test_support::ScopedEnv password("INSIGNIAS_PASSWORD", rtl::ToUtf8(kPassword).c_str());
-    ASSERT_EQ(ServerProcess::Run({"--database", db_->target(), "--init-demo", std::to_string(kEmployees)}), 0);
+    ASSERT_EQ(ServerProcess::Run({"--database", db_->target(), "--init-demo", std::to_string(kEmployees)}),
+              0);
     gate_.emplace();
     if (http()) process_ = ServerProcess::Serving(db_->target());
   }
@@ -87,8 +88,8 @@ class RunStopTest : public ServerTest {
   // The set-based totals of the run's range: employees and points liquidated.
   std::pair<std::int64_t, double> CleanTotals() {
     auto db = db_->Open();
-    auto query = db->prepare("SELECT COUNT(*), SUM(PUN_LIQU) FROM (" + liquidation_test::SetBasedTotals(false) +
-                             ") T");
+    auto query = db->prepare("SELECT COUNT(*), SUM(PUN_LIQU) FROM (" +
+                             liquidation_test::SetBasedTotals(false) + ") T");
     query->bind("COD_EMPR", dac::DataType::SmallInt, dac::Value::integer(1));
     query->bind("FEC_INIC", dac::DataType::Date, dac::Value::date(Today() - 100));
     query->bind("FEC_FINA", dac::DataType::Date, dac::Value::date(Today() + 31));
@@ -119,14 +120,18 @@ TEST_P(RunStopTest, AHeldRunStopsThereWithWholeEmployeesAndARerunCompletesIt) {
   EXPECT_EQ(total, kEmployees);
   EXPECT_EQ(processed, kHoldAfter);
 
-  EXPECT_EQ(db_->Scalar("SELECT NUM_PROC FROM BP_EJLIQ WHERE RMT_IPRO = " + std::to_string(session)), processed);
-  EXPECT_EQ(db_->Scalar("SELECT NRO_REGI FROM GN_RGPRO WHERE RMT_IPRO = " + std::to_string(session)), processed);
-  EXPECT_EQ(db_->Scalar("SELECT COUNT(*) FROM GN_RGPRO WHERE DES_RGPR = 'Liquidación detenida' AND RMT_IPRO = " +
-                        std::to_string(session)),
-            1);
-  const std::string stop_entry = "SELECT COUNT(*) FROM GN_DLOGE WHERE TXT_ERRO LIKE '%detenido a pedido del usuario "
-                                 "demo. Se procesaron " +
-                                 std::to_string(processed) + " de " + std::to_string(total) + " registros%'";
+  EXPECT_EQ(db_->Scalar("SELECT NUM_PROC FROM BP_EJLIQ WHERE RMT_IPRO = " + std::to_string(session)),
+            processed);
+  EXPECT_EQ(db_->Scalar("SELECT NRO_REGI FROM GN_RGPRO WHERE RMT_IPRO = " + std::to_string(session)),
+            processed);
+  EXPECT_EQ(
+      db_->Scalar("SELECT COUNT(*) FROM GN_RGPRO WHERE DES_RGPR = 'Liquidación detenida' AND RMT_IPRO = " +
+                  std::to_string(session)),
+      1);
+  const std::string stop_entry =
+      "SELECT COUNT(*) FROM GN_DLOGE WHERE TXT_ERRO LIKE '%detenido a pedido del usuario "
+      "demo. Se procesaron " +
+      std::to_string(processed) + " de " + std::to_string(total) + " registros%'";
   EXPECT_EQ(db_->Scalar(stop_entry), 1);
   // Whole employees only: every result row belongs to one of the processed employees, none of
   // the others has one.
@@ -134,10 +139,11 @@ TEST_P(RunStopTest, AHeldRunStopsThereWithWholeEmployeesAndARerunCompletesIt) {
   EXPECT_GT(liquidated, 0);
   EXPECT_LE(liquidated, processed);
   // Its own history row: stopped, by whom, after how many of how many, with its totals.
-  EXPECT_EQ(db_->Scalar("SELECT COUNT(*) FROM BP_HILIQ WHERE EST_EJEC = 'D' AND USU_DETE = 'demo' AND NUM_LIST = " +
-                        std::to_string(total) + " AND NUM_PROC = " + std::to_string(processed) +
-                        " AND NUM_LIQU = " + std::to_string(liquidated) + " AND HOR_FINA IS NOT NULL"),
-            1);
+  EXPECT_EQ(
+      db_->Scalar("SELECT COUNT(*) FROM BP_HILIQ WHERE EST_EJEC = 'D' AND USU_DETE = 'demo' AND NUM_LIST = " +
+                  std::to_string(total) + " AND NUM_PROC = " + std::to_string(processed) +
+                  " AND NUM_LIQU = " + std::to_string(liquidated) + " AND HOR_FINA IS NOT NULL"),
+      1);
   const auto stopped_points = db_->Scalar("SELECT CAST(ROUND(PUN_LIQU * 100) AS INTEGER) FROM BP_HILIQ");
   EXPECT_EQ(stopped_points, db_->Scalar("SELECT CAST(ROUND(SUM(PUN_LIQU) * 100) AS INTEGER) FROM BP_LIQIN"));
 
@@ -154,11 +160,14 @@ TEST_P(RunStopTest, AHeldRunStopsThereWithWholeEmployeesAndARerunCompletesIt) {
   // Two rows now; the rerun's totals are a whole run's and its results are its own.
   EXPECT_EQ(db_->Scalar("SELECT COUNT(*) FROM BP_HILIQ"), 2);
   const auto rerun_id = db_->Scalar("SELECT MAX(RMT_EJEC) FROM BP_HILIQ");
-  EXPECT_EQ(db_->Scalar("SELECT NUM_LIQU FROM BP_HILIQ WHERE RMT_EJEC = " + std::to_string(rerun_id)), employees);
-  EXPECT_EQ(db_->Scalar("SELECT COUNT(*) FROM BP_HILIQ WHERE EST_EJEC = 'E' AND USU_DETE IS NULL AND RMT_EJEC = " +
-                        std::to_string(rerun_id)),
-            1);
-  EXPECT_EQ(db_->Scalar("SELECT COUNT(*) FROM BP_LIQIN WHERE RMT_EJEC = " + std::to_string(rerun_id)), employees);
+  EXPECT_EQ(db_->Scalar("SELECT NUM_LIQU FROM BP_HILIQ WHERE RMT_EJEC = " + std::to_string(rerun_id)),
+            employees);
+  EXPECT_EQ(
+      db_->Scalar("SELECT COUNT(*) FROM BP_HILIQ WHERE EST_EJEC = 'E' AND USU_DETE IS NULL AND RMT_EJEC = " +
+                  std::to_string(rerun_id)),
+      1);
+  EXPECT_EQ(db_->Scalar("SELECT COUNT(*) FROM BP_LIQIN WHERE RMT_EJEC = " + std::to_string(rerun_id)),
+            employees);
 }
 
 // Refusals: another user's session, a company the caller may not see, a session without a
@@ -191,7 +200,8 @@ TEST_P(RunStopTest, OnlyTheOwnerOfALiveRunStopsIt) {
 
   const auto late = Call3(*owner, u"Detener", RunOf(1, session));
   EXPECT_EQ(late.status, 1);
-  EXPECT_NE(late.text().find("no hay una liquidación en curso de la empresa 1 y la sesión " + std::to_string(session)),
+  EXPECT_NE(late.text().find("no hay una liquidación en curso de la empresa 1 y la sesión " +
+                             std::to_string(session)),
             std::string::npos)
       << late.text();
 }

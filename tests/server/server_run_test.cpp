@@ -85,8 +85,10 @@ TEST_P(RunOverHttp, ADeadRunReadsAsEndedAndTheNextRunTakesItOver) {
   EXPECT_EQ(db->Scalar("SELECT COUNT(*) FROM BP_EJLIQ WHERE EST_EJEC = 'T' AND FEC_FINA IS NOT NULL"), 1);
   EXPECT_EQ(db->Scalar("SELECT COUNT(*) FROM GN_RGPRO WHERE DES_RGPR LIKE 'Liquidación abandonada%'"), 1);
   EXPECT_EQ(db->Scalar("SELECT COUNT(*) FROM GN_LOGPR WHERE FEC_FINA IS NULL"), 0);
-  EXPECT_EQ(db->Scalar("SELECT COUNT(*) FROM BP_HILIQ WHERE EST_EJEC = 'A' AND HOR_FINA IS NOT NULL AND NUM_PROC = 3"),
-            1);
+  EXPECT_EQ(
+      db->Scalar(
+          "SELECT COUNT(*) FROM BP_HILIQ WHERE EST_EJEC = 'A' AND HOR_FINA IS NOT NULL AND NUM_PROC = 3"),
+      1);
   // Nothing is left to stop.
   const auto stop = Call3(*follower, u"Detener", ProgressRequest(session));
   EXPECT_EQ(stop.status, 1);

@@ -11,7 +11,9 @@
 namespace test_support {
 
 // waitpid's status as a shell says it: the exit status, or 128 + the signal that ended it.
-inline int ShellStatus(int status) { return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status); }
+inline int ShellStatus(int status) {
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
 
 // The child's status once it has ended (it is reaped then; 0 when it was no child of ours any
 // more); nothing while it still runs past `bound`.

@@ -210,11 +210,11 @@ TEST(DateTyping, ConversionErrorsWaitOnlyWhileTheTextMayStillBecomeADate) {
   struct Case {
     const char* text;
     bool may_become;
-  } cases[] = {{"", true},           {"1", true},          {"15", true},         {"15/", true},
-               {"15/0", true},       {"15/03/", true},     {"15/03/202", true},  {"15/03/2026", true},
-               {"1/3/2026", true},   {"32", false},        {"00", false},        {"15/13", false},
-               {"15/00/", false},    {"15/03/20261", false}, {"15-03", false},   {"1x", false},
-               {"15//", false},      {"/03", false},       {"15/03/2026/", false}};
+  } cases[] = {
+      {"", true},       {"1", true},         {"15", true},         {"15/", true},          {"15/0", true},
+      {"15/03/", true}, {"15/03/202", true}, {"15/03/2026", true}, {"1/3/2026", true},     {"32", false},
+      {"00", false},    {"15/13", false},    {"15/00/", false},    {"15/03/20261", false}, {"15-03", false},
+      {"1x", false},    {"15//", false},     {"/03", false},       {"15/03/2026/", false}};
   for (const Case& c : cases) EXPECT_EQ(host::ui::CanStillBecomeDate(c.text), c.may_become) << c.text;
 
   EXPECT_TRUE(host::ui::HoldWhileTyping("'15/0' is not a valid date", "EConvertError"));

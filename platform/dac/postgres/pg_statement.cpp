@@ -113,8 +113,8 @@ StepResult PgStatement::run() {
   }
   const int sent = once ? PQsendQueryParams(conn, server_text_.c_str(), count, types.data(), values.data(),
                                             lengths.data(), formats.data(), 0)
-                        : PQsendQueryPrepared(conn, server_name_.c_str(), count, values.data(), lengths.data(),
-                                              formats.data(), 0);
+                        : PQsendQueryPrepared(conn, server_name_.c_str(), count, values.data(),
+                                              lengths.data(), formats.data(), 0);
   if (sent == 0) session_->fail(nullptr);
   in_stream_ = true;
   session_->streaming = this;
