@@ -19,6 +19,8 @@ BSTR Allocate(const OLECHAR* text, std::size_t length) noexcept {
   constexpr std::size_t kMaxLength = std::numeric_limits<ByteCount>::max() / sizeof(OLECHAR) - 1;
   if (length > kMaxLength) return nullptr;
   const std::size_t bytes = length * sizeof(OLECHAR);
+  // A BSTR crosses the C ABI and is freed by SysFreeString, so it is a raw block, not an owner.
+  // NOLINTNEXTLINE(cppcoreguidelines-no-malloc)
   void* block = std::malloc(sizeof(ByteCount) + bytes + sizeof(OLECHAR));
   if (!block) return nullptr;
   *static_cast<ByteCount*>(block) = static_cast<ByteCount>(bytes);
@@ -44,7 +46,7 @@ BSTR SysAllocString(const OLECHAR* text) {
 BSTR SysAllocStringLen(const OLECHAR* text, unsigned int length) { return Allocate(text, length); }
 
 void SysFreeString(BSTR text) {
-  if (text) std::free(HeaderOf(text));
+  if (text) std::free(HeaderOf(text));  // NOLINT(cppcoreguidelines-no-malloc)
 }
 
 unsigned int SysStringByteLen(BSTR text) { return text ? *HeaderOf(text) : 0; }
