@@ -44,9 +44,10 @@ TEST(HostTerminal, At80ColumnsTheProgressIsOneLineRedrawnInPlaceAndTheEndIsClean
   { std::ofstream(password) << kPassword << '\n'; }
 
   test_support::RunGate gate;  // the pane's programs inherit the setting
+  // After the program the pane stays open until the test ends its session, so its last screen can be read.
   const std::string command = std::string(INSIGNIAS_PATH) + " run --database " + database.string() +
                               " --user demo --company 1 --password-file " + password.string() + " --output " +
-                              (work / "informes").string() + "; echo \"FIN $?\"; sleep 600";
+                              (work / "informes").string() + "; echo \"FIN $?\"; exec tail -f /dev/null";
   test_support::TmuxPane pane(command, kColumns, 40);
 
   gate.Let(kEmployees / 4);

@@ -21,6 +21,7 @@
 #include "run_calls.h"
 #include "server_fixture.h"
 #include "support/free_port.h"
+#include "support/wait_until.h"
 
 namespace server_test {
 namespace {
@@ -69,19 +70,18 @@ class Balancer {
     const int rc = posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     if (rc != 0) throw std::runtime_error("cannot start haproxy");
-    // Up once a health request through it is answered.
-    const auto end = std::chrono::steady_clock::now() + 60s;
-    while (std::chrono::steady_clock::now() < end) {
+    // Up once a health request through it is answered; a balancer that ended says why at once.
+    const bool up = test_support::WaitUntil([&] {
       httplib::Client probe("127.0.0.1", port_);
       const auto res = probe.Get("/ds/v1/health");
-      if (res && res->status == 200) return;
+      if (res && res->status == 200) return true;
       if (::waitpid(pid_, nullptr, WNOHANG) == pid_) {
         pid_ = -1;
         throw std::runtime_error("haproxy ended at once: " + FileText(log));
       }
-      std::this_thread::sleep_for(50ms);
-    }
-    throw std::runtime_error("haproxy never answered: " + FileText(log));
+      return false;
+    });
+    if (!up) throw std::runtime_error("haproxy never answered: " + FileText(log));
   }
   ~Balancer() {
     if (pid_ <= 0) return;
