@@ -7,6 +7,7 @@
 #include "platform/rtl/exceptions.h"
 #include "platform/rtl/utf.h"
 #include "schema/embedded_sql.h"
+#include "schema/letter_case.h"
 #include "schema/own_transaction.h"
 #include "schema/schema.h"
 
@@ -117,6 +118,8 @@ void Initialise(dac::Connection& connection, const UpgradeSteps& steps) {
     throw rtl::EDatabaseError(
         u"La base de datos ya tiene tablas: solo se inicializa una base de datos vacía (para una de "
         u"este sistema de una versión anterior use la actualización del esquema)");
+  if (const auto problem = NarrowLetterCase(connection))
+    throw rtl::EDatabaseError(u"No se inicializa: " + *problem + u" e inicialícela allí");
   for (const auto& group : Groups(connection.driver_id())) Create(connection, group);
   RunScript(connection, "CREATE TABLE SV_ESQUE (NUM_VERS INTEGER NOT NULL)");
   WriteVersion(connection, 1);

@@ -46,7 +46,8 @@ struct DatabaseSchema {
 DatabaseSchema Inspect(dac::Connection& connection);
 
 // Makes every group's tables, runs every upgrade step and records the current version, all or
-// nothing. Raises rtl::EDatabaseError, and writes nothing, unless the database is Empty.
+// nothing. Raises rtl::EDatabaseError, and writes nothing, unless the database is Empty and
+// its UPPER changes every letter (see letter_case.h).
 void Initialise(dac::Connection& connection);
 void Initialise(dac::Connection& connection, const UpgradeSteps& steps);
 

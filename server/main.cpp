@@ -14,6 +14,8 @@
 
 #include "cli/failure_explanation.h"
 #include "platform/rtl/exceptions.h"
+#include "platform/rtl/utf.h"
+#include "schema/letter_case.h"
 #include "schema/schema_version.h"
 #include "server/allocator.h"
 #include "server/app_server_core.h"
@@ -27,6 +29,16 @@
 namespace {
 
 std::mutex log_mutex;
+
+void LogLine(std::string_view line);
+
+// A database made before the character type was checked keeps working; its operator is told.
+void WarnOfNarrowLetterCase(dac::Connection& db) {
+  if (const auto problem = schema::NarrowLetterCase(db))
+    LogLine("aviso: " + rtl::ToUtf8(*problem) +
+            " y pase a ella los datos (pg_dump y pg_restore); mientras tanto use códigos de usuario y de "
+            "programa solo con letras ASCII");
+}
 
 void LogLine(std::string_view line) {
   char stamp[32];
@@ -66,6 +78,7 @@ int Upgrade(const std::string& target) {
   auto database = server::Database::Open(target, server::Database::Purpose::Upgrade);
   auto db = database->Acquire();
   const int from = schema::Upgrade(*db);
+  WarnOfNarrowLetterCase(*db);
   const int to = schema::CurrentVersion();
   LogLine(from == to ? "schema already at version " + std::to_string(to) + ": " + database->display_name()
                      : "schema upgraded from version " + std::to_string(from) + " to " + std::to_string(to) +
@@ -83,6 +96,7 @@ int Serve(const server::ServerOptions& options, const std::string& target) {
   signal(SIGPIPE, SIG_IGN);
 
   auto database = server::Database::Open(target);
+  WarnOfNarrowLetterCase(*database->Acquire());
   server::LimitConcurrentPasswordChecks(options.password_checks);
   const std::size_t threads = options.threads ? options.threads : server::DefaultHttpThreads();
   server::AppServerCore::Options core_options;

@@ -15,6 +15,7 @@
 #include "server/class_ids.h"
 #include "server_fixture.h"
 #include "support/file_text.h"
+#include "support/pg_cluster.h"
 
 namespace server_test {
 namespace {
@@ -117,6 +118,35 @@ TEST_P(ServerSchema, UpgradeBringsADatabaseFromBeforeTheVersionToServing) {
 
 INSTANTIATE_TEST_SUITE_P(Drivers, ServerSchema, ::testing::Values("SQLITE", "PG"),
                          [](const auto& info) { return info.param; });
+
+// A PostgreSQL database whose UPPER changes only ASCII letters is not initialised; one made
+// before that was checked (here through the upgrade) still serves, and the log says what to do.
+TEST(ServerLetterCase, ADatabaseOfCharacterTypeCIsNotInitialisedAndServesWithAWarning) {
+  test_support::PgDatabase database("C");
+  const auto log =
+      (std::filesystem::temp_directory_path() / ("insignias-ctype-" + std::to_string(::getpid()) + ".log"))
+          .string();
+  EXPECT_NE(ServerProcess::Run({"--init", "--database", database.uri()}, nullptr, log), 0);
+  const auto refusal = test_support::ReadFile(log);
+  EXPECT_NE(refusal.find("No se inicializa: la base de datos cambia a mayúsculas solo las letras ASCII"),
+            std::string::npos)
+      << refusal;
+  EXPECT_EQ(schema::Inspect(*database.open()).state, schema::DatabaseState::Empty);
+
+  {
+    auto db = database.open();
+    schema::Create(*db, "general");
+    schema::Create(*db, "business");
+    schema::Upgrade(*db);
+  }
+  ServerProcess::Serving(database.uri(), log).reset();
+  const auto served = test_support::ReadFile(log);
+  std::filesystem::remove(log);
+  EXPECT_NE(served.find("aviso: la base de datos cambia a mayúsculas solo las letras ASCII"),
+            std::string::npos)
+      << served;
+  EXPECT_NE(served.find("serving"), std::string::npos) << served;
+}
 
 // The in-process server object follows the same rule: it refuses an uninitialised file.
 TEST(LocalServerSchema, TheInProcessObjectRefusesAnEmptyFileAndLeavesItEmpty) {

@@ -386,7 +386,7 @@ dac::ConnectionParams PgCluster::params(const std::string& database) const {
           {"User_Name", kSuperuser}};
 }
 
-PgDatabase::PgDatabase() {
+PgDatabase::PgDatabase(const std::string& ctype) {
   std::random_device random;
   std::uniform_int_distribution<unsigned> hex(0, 15);
   name_ = "t_";
@@ -394,8 +394,8 @@ PgDatabase::PgDatabase() {
   // Copying the files beats WAL-logging them for a small, fresh database. Sorted bytewise as
   // the cluster is, with a UTF-8 character type so that UPPER and LOWER cover every letter, as
   // the deployment notes ask of a database.
-  AdminExec(PgCluster::instance().connection_string("postgres"), [this](int version) {
-    return "CREATE DATABASE " + name_ + " TEMPLATE template0 LC_COLLATE 'C' LC_CTYPE 'C.UTF-8'" +
+  AdminExec(PgCluster::instance().connection_string("postgres"), [this, &ctype](int version) {
+    return "CREATE DATABASE " + name_ + " TEMPLATE template0 LC_COLLATE 'C' LC_CTYPE '" + ctype + "'" +
            (version >= 150000 ? " STRATEGY FILE_COPY" : "");
   });
 }

@@ -48,10 +48,10 @@ class PgCluster {
 };
 
 // A fresh, empty database ("t_<random>") on the process's cluster, dropped on destruction:
-// UTF-8, byte order, character type C.UTF-8.
+// UTF-8, byte order, character type `ctype` (C.UTF-8 unless a test needs another).
 class PgDatabase {
  public:
-  PgDatabase();
+  explicit PgDatabase(const std::string& ctype = "C.UTF-8");
   ~PgDatabase();
   PgDatabase(const PgDatabase&) = delete;
   PgDatabase& operator=(const PgDatabase&) = delete;

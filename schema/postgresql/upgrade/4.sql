@@ -1,0 +1,2 @@
+-- Nothing changes on PostgreSQL: its UPPER, and so the user code index, has always been the
+-- database's own (SQLite's index on user codes is rebuilt at this version).
