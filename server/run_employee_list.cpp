@@ -1,5 +1,6 @@
 #include "server/run_employee_list.h"
 
+#include <algorithm>
 #include <limits>
 
 #include "platform/rtl/exceptions.h"
@@ -23,6 +24,30 @@ EmployeeRow EmployeeList::Row(std::size_t index) const {
   const std::string_view text(text_);
   return {codes_[index], rtl::FromUtf8(text.substr(start, middle - start)),
           rtl::FromUtf8(text.substr(middle, end - middle))};
+}
+
+std::size_t EmployeeList::Remove(std::span<const double> sorted_codes) {
+  if (sorted_codes.empty()) return 0;
+  std::size_t kept = 0, text_end = 0, start = 0;
+  for (std::size_t i = 0; i < codes_.size(); ++i) {
+    // Entries at `kept` and below were read before being written over: kept <= i.
+    const std::size_t middle = ends_[2 * i], end = ends_[2 * i + 1];
+    if (!std::binary_search(sorted_codes.begin(), sorted_codes.end(), codes_[i])) {
+      std::copy(text_.begin() + static_cast<std::ptrdiff_t>(start), text_.begin() + static_cast<std::ptrdiff_t>(end),
+                text_.begin() + static_cast<std::ptrdiff_t>(text_end));
+      codes_[kept] = codes_[i];
+      ends_[2 * kept] = static_cast<std::uint32_t>(text_end + (middle - start));
+      text_end += end - start;
+      ends_[2 * kept + 1] = static_cast<std::uint32_t>(text_end);
+      ++kept;
+    }
+    start = end;
+  }
+  const std::size_t removed = codes_.size() - kept;
+  codes_.resize(kept);
+  ends_.resize(2 * kept);
+  text_.resize(text_end);
+  return removed;
 }
 
 }  // namespace server

@@ -3,6 +3,7 @@
 // surnames as UTF-8 in one shared buffer, some 50 bytes an employee instead of two wide strings
 // of their own (a company of millions is held whole for the run's total).
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -28,6 +29,9 @@ class EmployeeList {
   double code(std::size_t index) const { return codes_[index]; }
   // The employee with its texts in UTF-16.
   EmployeeRow Row(std::size_t index) const;
+  // Drops the employees whose code is in `sorted_codes` (ascending), keeping the others in their
+  // order, in place; returns how many were dropped.
+  std::size_t Remove(std::span<const double> sorted_codes);
 
  private:
   std::vector<double> codes_;

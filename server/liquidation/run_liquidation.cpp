@@ -21,6 +21,7 @@
 #include "server/liquidation/run_log.h"
 #include "server/liquidation/run_registry.h"
 #include "server/liquidation/run_stop.h"
+#include "server/liquidation/stopped_run_rest.h"
 #include "server/liquidation_api.h"
 
 namespace server {
@@ -85,6 +86,7 @@ class LiquidationRun {
     EmployeeList employees;
     try {
       employees = ReadRunEmployees(db_, run_, who_);
+      TakeUpStoppedRuns(employees);
     } catch (const rtl::EDatabaseError& error) {
       if (!db_.is_alive()) throw;
       Conclude(error.Message());
@@ -114,12 +116,24 @@ class LiquidationRun {
   rtl::Integer processed() const noexcept { return processed_; }
 
  private:
+  // After stopped runs of the range the run lists only the employees they did not liquidate, so
+  // its total is what is left; its registry row says which run it continues.
+  void TakeUpStoppedRuns(EmployeeList& employees) {
+    const auto rest = liquidation::ReadStoppedRunRest(db_, run_);
+    if (rest.stopped_run == 0) return;
+    const auto done = static_cast<rtl::Integer>(employees.Remove(rest.done));
+    taken_up_ = liquidation::TakenUpDescription(rest.stopped_run, done);
+  }
+
+  // The registry row's description: the state, and what the run continues.
+  rtl::String Described(rtl::StringView state) const { return rtl::String(state) + taken_up_; }
+
   // The run's rows as it starts working, in the caller's transaction.
   void Begin() {
     claim_.Start(total_);
     history_.Start(total_);
     log_.Open();
-    registry_.Start(total_, kWorking);
+    registry_.Start(total_, Described(kWorking));
   }
 
   // Registry, log and counters as the run leaves them, in the caller's transaction.
@@ -128,7 +142,9 @@ class LiquidationRun {
     ProgressStep step = last_step_;
     step.ordinal = processed_;
     step.total = total_;
-    registry_.Update(step, stop_ == Stop::Asked ? kStopped : log_.errors() > 0 ? kEndedWithErrors : kEnded);
+    registry_.Update(step, Described(stop_ == Stop::Asked   ? kStopped
+                                     : log_.errors() > 0 ? kEndedWithErrors
+                                                         : kEnded));
     log_.Close();
     claim_.End(total_, processed_, log_.errors());
     using Outcome = liquidation::RunHistory::Outcome;
@@ -208,7 +224,7 @@ class LiquidationRun {
       if (!more || held || Clock::now() - group_start >= interval) {
         EndGroup(employees, writer, group);
         if (more) {
-          if (processed_ > 0) registry_.Update(last_step_, kWorking);
+          if (processed_ > 0) registry_.Update(last_step_, Described(kWorking));
           claim_.Report(total_, processed_, log_.errors());
           history_.Report(Totals());
           work.CommitAndContinue([&] {
@@ -279,6 +295,7 @@ class LiquidationRun {
   rtl::Integer processed_ = 0;
   ProgressStep last_step_;
   Stop stop_ = Stop::None;
+  rtl::String taken_up_;  // empty unless the run continues stopped runs
 };
 
 }  // namespace

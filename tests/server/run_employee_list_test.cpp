@@ -2,6 +2,12 @@
 // their lengths and characters.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "platform/rtl/utf.h"
+
 #include "server/run_employee_list.h"
 
 TEST(EmployeeList, EachEmployeeComesBackWithItsOwnTexts) {
@@ -29,5 +35,39 @@ TEST(EmployeeList, EachEmployeeComesBackWithItsOwnTexts) {
     EXPECT_EQ(list.code(i), cases[i].code);
     EXPECT_EQ(row.names, cases[i].wideNames);
     EXPECT_EQ(row.surnames, cases[i].wideSurnames);
+  }
+}
+
+// Removing employees moves the texts of those kept; each must still come back with its own,
+// whichever are removed (the first, the last, neighbours, none, all).
+TEST(EmployeeList, RemovingEmployeesKeepsTheOthersWithTheirOwnTexts) {
+  struct Case {
+    std::vector<double> removed;  // ascending
+    std::vector<double> kept;
+  };
+  const Case cases[] = {
+      {{}, {1, 2, 3, 4, 5}},     {{1}, {2, 3, 4, 5}}, {{5}, {1, 2, 3, 4}},
+      {{2, 3}, {1, 4, 5}},       {{1, 3, 5}, {2, 4}}, {{1, 2, 3, 4, 5}, {}},
+      {{0.5, 3, 9}, {1, 2, 4, 5}},  // codes not listed change nothing
+  };
+  const auto names = [](double code) { return std::string(static_cast<std::size_t>(code), 'n') + "ñ"; };
+  const auto surnames = [](double code) { return "Apellido " + std::to_string(static_cast<int>(code)); };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.removed));
+    server::EmployeeList list;
+    // Employee 3 is listed twice: both go when it is removed.
+    for (double code : {1.0, 2.0, 3.0, 4.0, 3.0, 5.0}) list.Add(code, names(code), surnames(code));
+    std::vector<double> expected;
+    for (double code : {1.0, 2.0, 3.0, 4.0, 3.0, 5.0})
+      if (std::find(c.kept.begin(), c.kept.end(), code) != c.kept.end()) expected.push_back(code);
+    EXPECT_EQ(list.Remove(c.removed), 6 - expected.size());
+    ASSERT_EQ(list.size(), expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+      SCOPED_TRACE(i);
+      const auto row = list.Row(i);
+      EXPECT_EQ(row.code, expected[i]);
+      EXPECT_EQ(row.names, rtl::FromUtf8(names(expected[i])));
+      EXPECT_EQ(row.surnames, rtl::FromUtf8(surnames(expected[i])));
+    }
   }
 }
