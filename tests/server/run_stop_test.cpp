@@ -1,7 +1,7 @@
 // Detener on a live run of 3,000 employees, in process and over HTTP on both databases: the
 // run is held by the liquidation's gate after a third, asked to stop from another connection,
 // and then let go. It must stop there with whole employees only, say so once in its log, and a
-// rerun must leave the results of one clean run.
+// rerun must liquidate the rest: the two together give what one clean run gives.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -27,6 +27,9 @@ using ole::Variant;
 constexpr char16_t kPassword[] = u"clave-de-la-demo";
 constexpr int kEmployees = 3000;
 constexpr int kHoldAfter = 1000;
+// A result row but for when and by which run it was written.
+constexpr char kResultColumns[] =
+    "COD_EMPR, COD_EMPL, FEC_INIC, FEC_FINA, NUM_INSI, PUN_TOTA, PUN_EVAL, PUN_LIQU, RMT_IPRO, COD_USUA";
 
 struct Answer {
   int status = -1;
@@ -100,7 +103,7 @@ class RunStopTest : public ServerTest {
   std::optional<test_support::RunGate> gate_;
 };
 
-TEST_P(RunStopTest, AHeldRunStopsThereWithWholeEmployeesAndARerunCompletesIt) {
+TEST_P(RunStopTest, AHeldRunStopsThereWithWholeEmployeesAndARerunLiquidatesTheRest) {
   rtl::Integer session = 0;
   auto owner = LoggedIn(u"demo", kPassword, 1, &session);
   auto run = StartRun(session);
@@ -147,27 +150,51 @@ TEST_P(RunStopTest, AHeldRunStopsThereWithWholeEmployeesAndARerunCompletesIt) {
   const auto stopped_points = db_->Scalar("SELECT CAST(ROUND(PUN_LIQU * 100) AS INTEGER) FROM BP_HILIQ");
   EXPECT_EQ(stopped_points, db_->Scalar("SELECT CAST(ROUND(SUM(PUN_LIQU) * 100) AS INTEGER) FROM BP_LIQIN"));
 
-  const auto completed = StartRun(session).get();
-  ASSERT_TRUE(completed.output.IsArray()) << completed.text();
-  EXPECT_EQ(completed.output[1].AsInteger(), total) << completed.text();
+  // The rerun takes up the rest: the employees whose result the stopped run wrote are not
+  // liquidated again, those it did not reach (or that failed) are.
+  const auto left = total - static_cast<int>(liquidated);
+  const auto rest = StartRun(session).get();
+  ASSERT_TRUE(rest.output.IsArray()) << rest.text();
+  EXPECT_EQ(rest.output[0].AsInteger(), left) << rest.text();
+  EXPECT_EQ(rest.output[1].AsInteger(), left) << rest.text();
   EXPECT_EQ(db_->Scalar(stop_entry), 0);
+  const auto stopped_id = db_->Scalar("SELECT MIN(RMT_EJEC) FROM BP_HILIQ");
+  EXPECT_EQ(db_->Scalar("SELECT COUNT(*) FROM GN_RGPRO WHERE DES_RGPR LIKE '%continúa la liquidación detenida " +
+                        std::to_string(stopped_id) + ": " + std::to_string(liquidated) +
+                        " empleados ya liquidados%' AND RMT_IPRO = " + std::to_string(session)),
+            1);
   const auto [employees, points] = CleanTotals();
   EXPECT_EQ(db_->Scalar("SELECT COUNT(*) FROM BP_LIQIN"), employees);
   auto check = db_->Open();
   auto sum = check->prepare("SELECT SUM(PUN_LIQU) FROM BP_LIQIN");
   ASSERT_EQ(sum->step(), dac::StepResult::Row);
   EXPECT_DOUBLE_EQ(server::liquidation::NumberOf(sum->value(0)), points);
-  // Two rows now; the rerun's totals are a whole run's and its results are its own.
-  EXPECT_EQ(db_->Scalar("SELECT COUNT(*) FROM BP_HILIQ"), 2);
-  const auto rerun_id = db_->Scalar("SELECT MAX(RMT_EJEC) FROM BP_HILIQ");
-  EXPECT_EQ(db_->Scalar("SELECT NUM_LIQU FROM BP_HILIQ WHERE RMT_EJEC = " + std::to_string(rerun_id)),
-            employees);
-  EXPECT_EQ(
-      db_->Scalar("SELECT COUNT(*) FROM BP_HILIQ WHERE EST_EJEC = 'E' AND USU_DETE IS NULL AND RMT_EJEC = " +
-                  std::to_string(rerun_id)),
-      1);
-  EXPECT_EQ(db_->Scalar("SELECT COUNT(*) FROM BP_LIQIN WHERE RMT_EJEC = " + std::to_string(rerun_id)),
-            employees);
+  const auto rest_id = db_->Scalar("SELECT MAX(RMT_EJEC) FROM BP_HILIQ");
+  EXPECT_EQ(db_->Scalar("SELECT COUNT(*) FROM BP_LIQIN WHERE RMT_EJEC = " + std::to_string(rest_id)),
+            employees - liquidated);
+
+  // A run after the completed rerun is a whole one again: a clean run to compare with.
+  db_->Exec("CREATE TABLE LIQIN_RETOMADA AS SELECT " + std::string(kResultColumns) + " FROM BP_LIQIN");
+  const auto clean = StartRun(session).get();
+  ASSERT_TRUE(clean.output.IsArray()) << clean.text();
+  EXPECT_EQ(clean.output[0].AsInteger(), total) << clean.text();
+  const auto clean_id = db_->Scalar("SELECT MAX(RMT_EJEC) FROM BP_HILIQ");
+  const auto run_value = [&](const char* column, std::int64_t id) {
+    return db_->Scalar("SELECT " + std::string(column) + " FROM BP_HILIQ WHERE RMT_EJEC = " + std::to_string(id));
+  };
+  for (const char* column : {"NUM_LIQU", "CAST(ROUND(PUN_LIQU * 100) AS INTEGER)"}) {
+    SCOPED_TRACE(column);
+    EXPECT_EQ(run_value(column, stopped_id) + run_value(column, rest_id), run_value(column, clean_id));
+  }
+  // The employees that failed in the stopped run were tried again, so they count in both; its
+  // last log entry is the stop.
+  EXPECT_EQ(run_value("NUM_PROC", stopped_id) + run_value("NUM_PROC", rest_id),
+            run_value("NUM_PROC", clean_id) + run_value("NUM_ERRO", stopped_id) - 1);
+  EXPECT_EQ(run_value("NUM_ERRO", rest_id), run_value("NUM_ERRO", clean_id));
+  EXPECT_EQ(run_value("NUM_LIQU", clean_id), employees);
+  const std::string clean_rows = "SELECT " + std::string(kResultColumns) + " FROM BP_LIQIN";
+  EXPECT_EQ(db_->Scalar("SELECT COUNT(*) FROM (" + clean_rows + " EXCEPT SELECT * FROM LIQIN_RETOMADA) X"), 0);
+  EXPECT_EQ(db_->Scalar("SELECT COUNT(*) FROM (SELECT * FROM LIQIN_RETOMADA EXCEPT " + clean_rows + ") X"), 0);
 }
 
 // Refusals: another user's session, a company the caller may not see, a session without a
