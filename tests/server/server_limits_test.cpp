@@ -119,7 +119,7 @@ TEST_P(ServerLimits, SigtermStopsARunningStatementAndTheServerEnds) {
 }
 
 // A stop halfway through a run: the run ends after the employee it is on, with its rows whole,
-// and a run after it gives what a run without a stop gives.
+// and a run after it liquidates the rest, so that the two give what a run without a stop gives.
 TEST_P(ServerLimits, SigtermDuringARunEndsItAfterAnEmployeeAndARerunMatchesACleanRun) {
   const auto fingerprint = [](const TestDatabase& db) {
     return std::vector<std::int64_t>{
@@ -177,6 +177,15 @@ TEST_P(ServerLimits, SigtermDuringARunEndsItAfterAnEmployeeAndARerunMatchesAClea
   auto rerun = LoggedInTo(*again);
   procesar(*rerun, session);
   EXPECT_EQ(fingerprint(*db_), fingerprint(*clean));
+  // The rerun took up the stopped run: it listed and liquidated only the rest.
+  const auto history = [&](const TestDatabase& db, const std::string& column) {
+    return db.Scalar("SELECT SUM(" + column + ") FROM BP_HILIQ");
+  };
+  EXPECT_EQ(db_->Scalar("SELECT NUM_LIST FROM BP_HILIQ WHERE RMT_EJEC = (SELECT MAX(RMT_EJEC) FROM BP_HILIQ)"),
+            kEmployees - kept);
+  EXPECT_EQ(history(*db_, "NUM_LIQU"), history(*clean, "NUM_LIQU"));
+  EXPECT_EQ(history(*db_, "CAST(ROUND(PUN_LIQU * 100) AS INTEGER)"),
+            history(*clean, "CAST(ROUND(PUN_LIQU * 100) AS INTEGER)"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Drivers, ServerLimits, ::testing::Values("SQLITE", "PG"),
