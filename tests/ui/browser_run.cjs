@@ -4,7 +4,7 @@
 // fills and pressed again and again to the end, the closing message, the error
 // report as PDF), the page's refusals without the token, and screenshots before, during and
 // after the run; then the host's panel beside the window: the runs with their results as CSV,
-// and a second run stopped with "Detener". Exit 0 passed, 1 failed, 77 skipped (no Chromium).
+// a second run stopped with "Detener", a third with the close box and a fourth with Ctrl+C. Exit 0 passed, 1 failed, 77 skipped (no Chromium).
 'use strict';
 
 const { spawn, execFileSync } = require('node:child_process');
@@ -110,12 +110,12 @@ function startUi(database, env) {
     }),
   );
   let err = '';
+  let out = '';
   ui.stderr.on('data', (d) => {
     err += d;
     process.stderr.write(`[insignias ui] ${d}`);
   });
   const url = new Promise((resolve, reject) => {
-    let out = '';
     const timer = setTimeout(() => reject(new Error(`no address from insignias ui: ${out} ${err}`)), 20000);
     ui.stdout.on('data', (d) => {
       out += d;
@@ -128,7 +128,7 @@ function startUi(database, env) {
     ui.on('exit', (code) => reject(new Error(`insignias ui ended (${code}): ${err}`)));
   });
   const exited = new Promise((resolve) => ui.on('exit', (code, signal) => resolve({ code, signal })));
-  return { ui, url, exited };
+  return { ui, url, exited, output: () => out };
 }
 
 // The liquidation's gate (INSIGNIAS_RUN_GATE): the run takes a byte before each employee, commits
@@ -531,6 +531,32 @@ async function main() {
     const end = await Promise.race([exited, new Promise((r) => setTimeout(() => r(null), 60000))]);
     check(end !== null && end.code === 0, 'the close box ends insignias ui with status 0 after the run');
     check(sqlCount(database, "SELECT COUNT(*) FROM BP_HILIQ WHERE EST_EJEC = 'D';") === 2, 'the run it closed on stopped');
+
+    // Ctrl+C of insignias ui during a run: it says so, stops the run and ends once the run has.
+    // The earlier session's registry row would answer for the new one.
+    execFileSync('sqlite3', [database, 'DELETE FROM GN_RGPRO;']);
+    const again = startUi(database, env);
+    await page.goto((await again.url).url);
+    await field.waitFor();
+    await named('ZSDBQbe1').click();
+    await until('the employees listed again', async () =>
+      /^Nro\. Registros \( [1-9]\d* \)$/.test(await named('LblNroReg').textContent()));
+    gate.close();
+    await named('BitBtnAcepta').click();
+    await message();
+    await answer();
+    gate.let(held);
+    await until(`the fourth run held at ${held}`, () => registryProgress(database) === held, 60000);
+    again.ui.kill('SIGINT');
+    await until('the fourth run asked to stop',
+      () => sqlCount(database, "SELECT COUNT(*) FROM GN_RGPRO WHERE RES_RGPR = 'D';") === 1, 60000);
+    await until('the stopping message', async () =>
+      again.output().includes('Deteniendo la liquidación después del empleado en curso... Ctrl+C otra vez para salir sin esperar'));
+    check(again.ui.exitCode === null, 'Ctrl+C waits for the run');
+    gate.open();
+    const interrupted = await Promise.race([again.exited, new Promise((r) => setTimeout(() => r(null), 60000))]);
+    check(interrupted !== null && interrupted.code === 0, 'Ctrl+C ends insignias ui with status 0 after the run');
+    check(sqlCount(database, "SELECT COUNT(*) FROM BP_HILIQ WHERE EST_EJEC = 'D';") === 3, 'the run Ctrl+C took stopped');
   } finally {
     gate.open();
     await browser.close();
