@@ -92,7 +92,7 @@ class LiquidationRun {
       Conclude(error.Message());
       return;
     }
-    total_ = static_cast<rtl::Integer>(employees.size());
+    total_ = taken_up_ + static_cast<rtl::Integer>(employees.size());
 
     liquidation::RunRange range{run_.period_start, run_.period_end, std::nullopt};
     if (run_.evaluation) {
@@ -116,24 +116,31 @@ class LiquidationRun {
   rtl::Integer processed() const noexcept { return processed_; }
 
  private:
-  // After stopped runs of the range the run lists only the employees they did not liquidate, so
-  // its total is what is left; its registry row says which run it continues.
+  // After stopped runs of the range the run liquidates only the employees they did not. Its
+  // counters (registry row, Progreso, its answer) go on from theirs over the whole list, since
+  // the module shows them against the list it shows; its history row counts its own work.
   void TakeUpStoppedRuns(EmployeeList& employees) {
     const auto rest = liquidation::ReadStoppedRunRest(db_, run_);
     if (rest.stopped_run == 0) return;
-    const auto done = static_cast<rtl::Integer>(employees.Remove(rest.done));
-    taken_up_ = liquidation::TakenUpDescription(rest.stopped_run, done);
+    taken_up_ = static_cast<rtl::Integer>(employees.Remove(rest.done));
+    processed_ = taken_up_;
+    taken_up_note_ = liquidation::TakenUpDescription(rest.stopped_run, taken_up_);
   }
 
   // The registry row's description: the state, and what the run continues.
-  rtl::String Described(rtl::StringView state) const { return rtl::String(state) + taken_up_; }
+  rtl::String Described(rtl::StringView state) const { return rtl::String(state) + taken_up_note_; }
 
   // The run's rows as it starts working, in the caller's transaction.
   void Begin() {
     claim_.Start(total_);
-    history_.Start(total_);
+    history_.Start(total_ - taken_up_);
     log_.Open();
     registry_.Start(total_, Described(kWorking));
+    if (taken_up_ == 0) return;
+    last_step_.ordinal = processed_;
+    last_step_.total = total_;
+    registry_.Update(last_step_, Described(kWorking));
+    claim_.Report(total_, processed_, 0);
   }
 
   // Registry, log and counters as the run leaves them, in the caller's transaction.
@@ -155,7 +162,9 @@ class LiquidationRun {
                  Totals());
   }
 
-  liquidation::RunHistory::Totals Totals() const { return {processed_, liquidated_, log_.errors(), cents_}; }
+  liquidation::RunHistory::Totals Totals() const {
+    return {processed_ - taken_up_, liquidated_, log_.errors(), cents_};
+  }
 
   // A run that cannot go on: its reason is its only log entry.
   void Conclude(const rtl::String& message) {
@@ -167,7 +176,7 @@ class LiquidationRun {
   }
 
   ProgressStep StepAt(const EmployeeRow& employee, std::size_t index) const {
-    return {employee.code, EmployeeName(employee), static_cast<rtl::Integer>(index + 1), total_};
+    return {employee.code, EmployeeName(employee), taken_up_ + static_cast<rtl::Integer>(index + 1), total_};
   }
 
   // The employees in groups of about kRegistryIntervalSeconds of work, one commit each. A group's
@@ -224,7 +233,7 @@ class LiquidationRun {
       if (!more || held || Clock::now() - group_start >= interval) {
         EndGroup(employees, writer, group);
         if (more) {
-          if (processed_ > 0) registry_.Update(last_step_, Described(kWorking));
+          if (processed_ > taken_up_) registry_.Update(last_step_, Described(kWorking));
           claim_.Report(total_, processed_, log_.errors());
           history_.Report(Totals());
           work.CommitAndContinue([&] {
@@ -295,7 +304,8 @@ class LiquidationRun {
   rtl::Integer processed_ = 0;
   ProgressStep last_step_;
   Stop stop_ = Stop::None;
-  rtl::String taken_up_;  // empty unless the run continues stopped runs
+  rtl::Integer taken_up_ = 0;  // employees the stopped runs it continues liquidated
+  rtl::String taken_up_note_;  // empty unless it continues stopped runs
 };
 
 }  // namespace

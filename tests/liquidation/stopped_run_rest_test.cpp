@@ -116,11 +116,14 @@ TEST_P(StoppedRunRestTest, ARunTakesUpOnlyTheStoppedRunsOfItsRangeWithNothingEnd
     const auto answer = Run(c.last.input, -1);
     const auto listed = 5 - c.skipped;
 
+    // Its answer and registry row count over the whole list, its history row only its own work.
     ASSERT_EQ(answer.counters().size(), 3u) << rtl::ToUtf8(answer.error);
-    EXPECT_EQ(answer.counters()[0], listed);
-    EXPECT_EQ(answer.counters()[1], listed);
-    EXPECT_EQ(scalar("SELECT NUM_LIST FROM BP_HILIQ WHERE RMT_EJEC = (SELECT MAX(RMT_EJEC) FROM BP_HILIQ)"),
-              std::to_string(listed));
+    EXPECT_EQ(answer.counters()[0], 5);
+    EXPECT_EQ(answer.counters()[1], 5);
+    EXPECT_EQ(scalar("SELECT NRO_REGI, NUM_RGPR FROM GN_RGPRO WHERE RMT_IPRO = 77"), "5|5");
+    EXPECT_EQ(scalar("SELECT NUM_LIST, NUM_PROC FROM BP_HILIQ WHERE RMT_EJEC = (SELECT MAX(RMT_EJEC) FROM "
+                     "BP_HILIQ)"),
+              std::to_string(listed) + "|" + std::to_string(listed));
     const auto registry = scalar("SELECT DES_RGPR FROM GN_RGPRO WHERE RMT_IPRO = 77");
     if (c.skipped > 0)
       EXPECT_THAT(registry, HasSubstr("continúa la liquidación detenida " + stopped + ": " +

@@ -151,14 +151,16 @@ TEST_P(RunStopTest, AHeldRunStopsThereWithWholeEmployeesAndARerunLiquidatesTheRe
   EXPECT_EQ(stopped_points, db_->Scalar("SELECT CAST(ROUND(SUM(PUN_LIQU) * 100) AS INTEGER) FROM BP_LIQIN"));
 
   // The rerun takes up the rest: the employees whose result the stopped run wrote are not
-  // liquidated again, those it did not reach (or that failed) are.
-  const auto left = total - static_cast<int>(liquidated);
+  // liquidated again, those it did not reach (or that failed) are. Its counters go on from the
+  // stopped run's over the whole list; its history row counts what it did itself.
+  const auto left = total - liquidated;
   const auto rest = StartRun(session).get();
   ASSERT_TRUE(rest.output.IsArray()) << rest.text();
-  EXPECT_EQ(rest.output[0].AsInteger(), left) << rest.text();
-  EXPECT_EQ(rest.output[1].AsInteger(), left) << rest.text();
+  EXPECT_EQ(rest.output[0].AsInteger(), total) << rest.text();
+  EXPECT_EQ(rest.output[1].AsInteger(), total) << rest.text();
   EXPECT_EQ(db_->Scalar(stop_entry), 0);
   const auto stopped_id = db_->Scalar("SELECT MIN(RMT_EJEC) FROM BP_HILIQ");
+  EXPECT_EQ(db_->Scalar("SELECT NUM_LIST FROM BP_HILIQ WHERE RMT_EJEC > " + std::to_string(stopped_id)), left);
   EXPECT_EQ(db_->Scalar("SELECT COUNT(*) FROM GN_RGPRO WHERE DES_RGPR LIKE '%continúa la liquidación detenida " +
                         std::to_string(stopped_id) + ": " + std::to_string(liquidated) +
                         " empleados ya liquidados%' AND RMT_IPRO = " + std::to_string(session)),
