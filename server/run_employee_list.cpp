@@ -33,7 +33,8 @@ std::size_t EmployeeList::Remove(std::span<const double> sorted_codes) {
     // Entries at `kept` and below were read before being written over: kept <= i.
     const std::size_t middle = ends_[2 * i], end = ends_[2 * i + 1];
     if (!std::binary_search(sorted_codes.begin(), sorted_codes.end(), codes_[i])) {
-      std::copy(text_.begin() + static_cast<std::ptrdiff_t>(start), text_.begin() + static_cast<std::ptrdiff_t>(end),
+      std::copy(text_.begin() + static_cast<std::ptrdiff_t>(start),
+                text_.begin() + static_cast<std::ptrdiff_t>(end),
                 text_.begin() + static_cast<std::ptrdiff_t>(text_end));
       codes_[kept] = codes_[i];
       ends_[2 * kept] = static_cast<std::uint32_t>(text_end + (middle - start));

@@ -22,8 +22,8 @@ std::string UnderWayCopy(int session) {
   return "INSERT INTO BP_HILIQ (COD_EMPR, RMT_IPRO, COD_USUA, FEC_PROC, FEC_INIC, FEC_FINA, PER_EVAL, "
          "HOR_INIC, HOR_VIVO, EST_EJEC, NUM_LIST) SELECT COD_EMPR, " +
          std::to_string(session) +
-         ", COD_USUA, FEC_PROC, FEC_INIC, FEC_FINA, PER_EVAL, HOR_INIC, HOR_VIVO, 'P', NUM_LIST FROM BP_HILIQ "
-         "WHERE RMT_EJEC = (SELECT MAX(RMT_EJEC) FROM BP_HILIQ)";
+         ", COD_USUA, FEC_PROC, FEC_INIC, FEC_FINA, PER_EVAL, HOR_INIC, HOR_VIVO, 'P', NUM_LIST FROM "
+         "BP_HILIQ WHERE RMT_EJEC = (SELECT MAX(RMT_EJEC) FROM BP_HILIQ)";
 }
 
 class StoppedRunRestTest : public LiquidationTest {
@@ -71,7 +71,7 @@ class StoppedRunRestTest : public LiquidationTest {
 TEST_P(StoppedRunRestTest, ARunTakesUpOnlyTheStoppedRunsOfItsRangeWithNothingEndedSince) {
   struct Step {
     server::RunInput input;
-    int stop_after = -1;        // -1: a whole run
+    int stop_after = -1;      // -1: a whole run
     std::string before = "";  // a statement of the test's, before the run
   };
   struct Case {
@@ -88,10 +88,14 @@ TEST_P(StoppedRunRestTest, ARunTakesUpOnlyTheStoppedRunsOfItsRangeWithNothingEnd
       {"a stop, then a whole run", {{march(), 2}, {march()}}, {march()}, 0},
       {"a stop, then an abandoned run",
        {{march(), 2}, {march(), 1}},
-       {march(), -1, "UPDATE BP_HILIQ SET EST_EJEC = 'A' WHERE RMT_EJEC = (SELECT MAX(RMT_EJEC) FROM BP_HILIQ)"},
+       {march(), -1,
+        "UPDATE BP_HILIQ SET EST_EJEC = 'A' WHERE RMT_EJEC = (SELECT MAX(RMT_EJEC) FROM BP_HILIQ)"},
        0},
       {"another process date", {{march(), 2}}, {march_processed_on(april_2)}, 0},
-      {"a stopped run of another process date", {{march(), 1}, {march_processed_on(april_2), 1}}, {march()}, 0},
+      {"a stopped run of another process date",
+       {{march(), 1}, {march_processed_on(april_2), 1}},
+       {march()},
+       0},
       {"another evaluation period", {{semester(0), 1}}, {semester(1)}, 0},
       {"without evaluation after a stop with it", {{semester(0), 1}}, {semester(-1)}, 0},
       {"a whole run of another range between", {{march(), 2}, {semester(-1)}}, {march()}, 2},

@@ -46,9 +46,9 @@ TEST(EmployeeList, RemovingEmployeesKeepsTheOthersWithTheirOwnTexts) {
     std::vector<double> kept;
   };
   const Case cases[] = {
-      {{}, {1, 2, 3, 4, 5}},     {{1}, {2, 3, 4, 5}}, {{5}, {1, 2, 3, 4}},
-      {{2, 3}, {1, 4, 5}},       {{1, 3, 5}, {2, 4}}, {{1, 2, 3, 4, 5}, {}},
-      {{0.5, 3, 9}, {1, 2, 4, 5}},  // codes not listed change nothing
+      {{}, {1, 2, 3, 4, 5}}, {{1}, {2, 3, 4, 5}},   {{5}, {1, 2, 3, 4}},         {{2, 3}, {1, 4, 5}},
+      {{1, 3, 5}, {2, 4}},   {{1, 2, 3, 4, 5}, {}}, {{0.5, 3, 9}, {1, 2, 4, 5}},  // codes not listed change
+                                                                                  // nothing
   };
   const auto names = [](double code) { return std::string(static_cast<std::size_t>(code), 'n') + "ñ"; };
   const auto surnames = [](double code) { return "Apellido " + std::to_string(static_cast<int>(code)); };

@@ -160,11 +160,13 @@ TEST_P(RunStopTest, AHeldRunStopsThereWithWholeEmployeesAndARerunLiquidatesTheRe
   EXPECT_EQ(rest.output[1].AsInteger(), total) << rest.text();
   EXPECT_EQ(db_->Scalar(stop_entry), 0);
   const auto stopped_id = db_->Scalar("SELECT MIN(RMT_EJEC) FROM BP_HILIQ");
-  EXPECT_EQ(db_->Scalar("SELECT NUM_LIST FROM BP_HILIQ WHERE RMT_EJEC > " + std::to_string(stopped_id)), left);
-  EXPECT_EQ(db_->Scalar("SELECT COUNT(*) FROM GN_RGPRO WHERE DES_RGPR LIKE '%continúa la liquidación detenida " +
-                        std::to_string(stopped_id) + ": " + std::to_string(liquidated) +
-                        " empleados ya liquidados%' AND RMT_IPRO = " + std::to_string(session)),
-            1);
+  EXPECT_EQ(db_->Scalar("SELECT NUM_LIST FROM BP_HILIQ WHERE RMT_EJEC > " + std::to_string(stopped_id)),
+            left);
+  EXPECT_EQ(
+      db_->Scalar("SELECT COUNT(*) FROM GN_RGPRO WHERE DES_RGPR LIKE '%continúa la liquidación detenida " +
+                  std::to_string(stopped_id) + ": " + std::to_string(liquidated) +
+                  " empleados ya liquidados%' AND RMT_IPRO = " + std::to_string(session)),
+      1);
   const auto [employees, points] = CleanTotals();
   EXPECT_EQ(db_->Scalar("SELECT COUNT(*) FROM BP_LIQIN"), employees);
   auto check = db_->Open();
@@ -182,7 +184,8 @@ TEST_P(RunStopTest, AHeldRunStopsThereWithWholeEmployeesAndARerunLiquidatesTheRe
   EXPECT_EQ(clean.output[0].AsInteger(), total) << clean.text();
   const auto clean_id = db_->Scalar("SELECT MAX(RMT_EJEC) FROM BP_HILIQ");
   const auto run_value = [&](const char* column, std::int64_t id) {
-    return db_->Scalar("SELECT " + std::string(column) + " FROM BP_HILIQ WHERE RMT_EJEC = " + std::to_string(id));
+    return db_->Scalar("SELECT " + std::string(column) +
+                       " FROM BP_HILIQ WHERE RMT_EJEC = " + std::to_string(id));
   };
   for (const char* column : {"NUM_LIQU", "CAST(ROUND(PUN_LIQU * 100) AS INTEGER)"}) {
     SCOPED_TRACE(column);
@@ -195,8 +198,10 @@ TEST_P(RunStopTest, AHeldRunStopsThereWithWholeEmployeesAndARerunLiquidatesTheRe
   EXPECT_EQ(run_value("NUM_ERRO", rest_id), run_value("NUM_ERRO", clean_id));
   EXPECT_EQ(run_value("NUM_LIQU", clean_id), employees);
   const std::string clean_rows = "SELECT " + std::string(kResultColumns) + " FROM BP_LIQIN";
-  EXPECT_EQ(db_->Scalar("SELECT COUNT(*) FROM (" + clean_rows + " EXCEPT SELECT * FROM LIQIN_RETOMADA) X"), 0);
-  EXPECT_EQ(db_->Scalar("SELECT COUNT(*) FROM (SELECT * FROM LIQIN_RETOMADA EXCEPT " + clean_rows + ") X"), 0);
+  EXPECT_EQ(db_->Scalar("SELECT COUNT(*) FROM (" + clean_rows + " EXCEPT SELECT * FROM LIQIN_RETOMADA) X"),
+            0);
+  EXPECT_EQ(db_->Scalar("SELECT COUNT(*) FROM (SELECT * FROM LIQIN_RETOMADA EXCEPT " + clean_rows + ") X"),
+            0);
 }
 
 // Refusals: another user's session, a company the caller may not see, a session without a

@@ -181,8 +181,9 @@ TEST_P(ServerLimits, SigtermDuringARunEndsItAfterAnEmployeeAndARerunMatchesAClea
   const auto history = [&](const TestDatabase& db, const std::string& column) {
     return db.Scalar("SELECT SUM(" + column + ") FROM BP_HILIQ");
   };
-  EXPECT_EQ(db_->Scalar("SELECT NUM_LIST FROM BP_HILIQ WHERE RMT_EJEC = (SELECT MAX(RMT_EJEC) FROM BP_HILIQ)"),
-            kEmployees - kept);
+  EXPECT_EQ(
+      db_->Scalar("SELECT NUM_LIST FROM BP_HILIQ WHERE RMT_EJEC = (SELECT MAX(RMT_EJEC) FROM BP_HILIQ)"),
+      kEmployees - kept);
   EXPECT_EQ(history(*db_, "NUM_LIQU"), history(*clean, "NUM_LIQU"));
   EXPECT_EQ(history(*db_, "CAST(ROUND(PUN_LIQU * 100) AS INTEGER)"),
             history(*clean, "CAST(ROUND(PUN_LIQU * 100) AS INTEGER)"));
