@@ -504,14 +504,23 @@ async function main() {
     check(await named('CmbSemestre').isHidden(), 'the period combo is hidden after a refused check');
     await shot('7-after');
 
+    // A run started from the page and held at a third; its stop as the database shows it; the
+    // program's end, or null when it does not come.
+    const startHeldRun = async (which) => {
+      gate.close();
+      await named('BitBtnAcepta').click();
+      await message();
+      await answer();
+      gate.let(held);
+      await until(`the ${which} run held at ${held}`, () => registryProgress(database) === held, 60000);
+    };
+    const stopTaken = (which) => until(`the ${which} run asked to stop`,
+      () => sqlCount(database, "SELECT COUNT(*) FROM GN_RGPRO WHERE RES_RGPR = 'D';") === 1, 60000);
+    const endOf = (program) => Promise.race([program, new Promise((r) => setTimeout(() => r(null), 60000))]);
+
     // The window's close box during a run: it asks first; "Cancelar" keeps the page, and
     // accepting stops the run and ends the program once the run has ended.
-    gate.close();
-    await named('BitBtnAcepta').click();
-    await message();
-    await answer();
-    gate.let(held);
-    await until(`the third run held at ${held}`, () => registryProgress(database) === held, 60000);
+    await startHeldRun('third');
     await named('stop-run').waitFor({ state: 'visible' });
     const closeBox = page.locator('.window .caption .close').first();
     let asked = '';
@@ -525,10 +534,9 @@ async function main() {
     check(await named('stop-run').isVisible(), '"Cancelar" keeps the page and the run');
     page.once('dialog', (dialog) => dialog.accept());
     await closeBox.click();
-    await until('the third run asked to stop',
-      () => sqlCount(database, "SELECT COUNT(*) FROM GN_RGPRO WHERE RES_RGPR = 'D';") === 1, 60000);
+    await stopTaken('third');
     gate.open();
-    const end = await Promise.race([exited, new Promise((r) => setTimeout(() => r(null), 60000))]);
+    const end = await endOf(exited);
     check(end !== null && end.code === 0, 'the close box ends insignias ui with status 0 after the run');
     check(sqlCount(database, "SELECT COUNT(*) FROM BP_HILIQ WHERE EST_EJEC = 'D';") === 2, 'the run it closed on stopped');
 
@@ -541,20 +549,14 @@ async function main() {
     await named('ZSDBQbe1').click();
     await until('the employees listed again', async () =>
       /^Nro\. Registros \( [1-9]\d* \)$/.test(await named('LblNroReg').textContent()));
-    gate.close();
-    await named('BitBtnAcepta').click();
-    await message();
-    await answer();
-    gate.let(held);
-    await until(`the fourth run held at ${held}`, () => registryProgress(database) === held, 60000);
+    await startHeldRun('fourth');
     again.ui.kill('SIGINT');
-    await until('the fourth run asked to stop',
-      () => sqlCount(database, "SELECT COUNT(*) FROM GN_RGPRO WHERE RES_RGPR = 'D';") === 1, 60000);
+    await stopTaken('fourth');
     await until('the stopping message', async () =>
       again.output().includes('Deteniendo la liquidación después del empleado en curso... Ctrl+C otra vez para salir sin esperar'));
     check(again.ui.exitCode === null, 'Ctrl+C waits for the run');
     gate.open();
-    const interrupted = await Promise.race([again.exited, new Promise((r) => setTimeout(() => r(null), 60000))]);
+    const interrupted = await endOf(again.exited);
     check(interrupted !== null && interrupted.code === 0, 'Ctrl+C ends insignias ui with status 0 after the run');
     check(sqlCount(database, "SELECT COUNT(*) FROM BP_HILIQ WHERE EST_EJEC = 'D';") === 3, 'the run Ctrl+C took stopped');
   } finally {
