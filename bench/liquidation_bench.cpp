@@ -1,7 +1,8 @@
 // The liquidation's throughput for 1,000, 10,000 and 100,000 employees with three awards each in
 // the range, on SQLite and on a throwaway PostgreSQL cluster, against the set-based baseline: one
 // INSERT ... SELECT computing and writing the same totals. Both replace the rows of the range, so
-// every repetition does the same work. Names pair "<Group>/run" with "<Group>/baseline".
+// every repetition does the same work; the "Continued" groups run after a run stopped at half. Names
+// pair "<Group>/run" with "<Group>/baseline".
 #include <benchmark/benchmark.h>
 
 #include <map>
@@ -89,30 +90,65 @@ server::SessionInfo Who() {
   return who;
 }
 
-void Liquidation(benchmark::State& state, const std::string& driver, int employees) {
-  auto& database = DemoDatabase::Of(driver, employees);
+// One run of the demo company; false, with the reason given to `state`, when it broke.
+bool RunOnce(benchmark::State& state, const DemoDatabase& database, int employees) {
   const auto run = Run();
   const auto who = Who();
   QuietSink sink(database.where());
-  for (auto _ : state) {
-    const auto db = database.open();
-    ole::Variant output;
-    rtl::String error;
-    try {
-      const int status = server::RunLiquidation(*db, run, ole::Variant(), output, error, who, sink);
-      // The demo's faulty employees make a run end with status 1; anything else is a broken run.
-      if (status != 1 || output[1].AsInteger() != employees) {
-        state.SkipWithError("the liquidation did not run through");
-        break;
-      }
-    } catch (const std::exception& e) {
-      state.SkipWithError(e.what());
-      break;
-    }
+  const auto db = database.open();
+  ole::Variant output;
+  rtl::String error;
+  try {
+    const int status = server::RunLiquidation(*db, run, ole::Variant(), output, error, who, sink);
+    // The demo's faulty employees make a run end with status 1; anything else is a broken run.
+    if (status == 1 && output[1].AsInteger() == employees) return true;
+    state.SkipWithError("the liquidation did not run through");
+  } catch (const std::exception& e) {
+    state.SkipWithError(e.what());
   }
+  return false;
+}
+
+void CountEmployees(benchmark::State& state, int employees) {
   state.counters["employees_per_second"] = benchmark::Counter(
       static_cast<double>(employees) * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+}
+
+void Liquidation(benchmark::State& state, const std::string& driver, int employees) {
+  auto& database = DemoDatabase::Of(driver, employees);
+  for (auto _ : state)
+    if (!RunOnce(state, database, employees)) break;
+  CountEmployees(state, employees);
   // Employee by employee may cost at most three times the one set-based statement, at every size.
+  state.counters["goal_max_ratio"] = 3.0;
+}
+
+// Makes the newest run one stopped after writing the results of the lower half of the codes, with
+// every earlier run completed, so that the next run continues it.
+void StopNewestAtHalf(const DemoDatabase& database) {
+  const auto db = database.open();
+  db->begin();
+  db->execute("UPDATE BP_HILIQ SET EST_EJEC = 'T'");
+  db->execute("UPDATE BP_HILIQ SET EST_EJEC = 'D' WHERE RMT_EJEC = (SELECT MAX(RMT_EJEC) FROM BP_HILIQ)");
+  db->execute(
+      "UPDATE BP_LIQIN SET RMT_EJEC = CASE WHEN COD_EMPL <= (SELECT AVG(COD_EMPL) FROM BP_LIQIN) THEN "
+      "(SELECT MAX(RMT_EJEC) FROM BP_HILIQ) ELSE NULL END");
+  db->commit();
+}
+
+// A run that continues one stopped at half: it reads what the stopped run liquidated, drops those
+// employees from its list and liquidates the rest. Against the same set-based baseline as a
+// whole run, and held to the same goal.
+void ContinuedLiquidation(benchmark::State& state, const std::string& driver, int employees) {
+  auto& database = DemoDatabase::Of(driver, employees);
+  if (!RunOnce(state, database, employees)) return;  // a run to stop
+  for (auto _ : state) {
+    state.PauseTiming();
+    StopNewestAtHalf(database);
+    state.ResumeTiming();
+    if (!RunOnce(state, database, employees)) break;
+  }
+  CountEmployees(state, employees / 2);
   state.counters["goal_max_ratio"] = 3.0;
 }
 
@@ -136,13 +172,14 @@ void SetBased(benchmark::State& state, const std::string& driver, int employees)
       static_cast<double>(employees) * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 
-void Register(const std::string& group, const std::string& driver, int employees) {
+void Register(const std::string& group, const std::string& driver, int employees,
+              void (*subject)(benchmark::State&, const std::string&, int) = Liquidation) {
   // A run of 100,000 lasts seconds: one iteration per repetition is enough.
   const bool single = employees >= 100000;
   auto* baseline = benchmark::RegisterBenchmark(
       (group + "/baseline").c_str(), [=](benchmark::State& state) { SetBased(state, driver, employees); });
   auto* run = benchmark::RegisterBenchmark(
-      (group + "/run").c_str(), [=](benchmark::State& state) { Liquidation(state, driver, employees); });
+      (group + "/run").c_str(), [=](benchmark::State& state) { subject(state, driver, employees); });
   for (auto* b : {baseline, run}) {
     b->Unit(benchmark::kMillisecond)->UseRealTime();
     if (single) b->Iterations(1);
@@ -156,6 +193,8 @@ int main(int argc, char** argv) {
     Register("LiquidationSqlite" + std::to_string(employees), "SQLITE", employees);
     Register("LiquidationPg" + std::to_string(employees), "PG", employees);
   }
+  Register("LiquidationSqlite100000Continued", "SQLITE", 100000, ContinuedLiquidation);
+  Register("LiquidationPg100000Continued", "PG", 100000, ContinuedLiquidation);
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   benchmark::RunSpecifiedBenchmarks();
