@@ -1,6 +1,7 @@
 // Ctrl+C in the terminal during `insignias run`, typed into a real terminal (tmux): once, the
 // run stops after the employees it is writing and the program ends with its own status after
-// the closing message; twice, it leaves at once and what the database holds is whole. And
+// the closing message, and running it again continues the stopped run; twice, it leaves at once
+// and what the database holds is whole. And
 // SIGTERM of a run through insignias-server, as a service manager sends it. The run
 // is held at the server's gate (in process: LOCAL) while the keys are typed.
 #include <gtest/gtest.h>
@@ -117,6 +118,23 @@ TEST_F(HostStop, OneCtrlCStopsTheRunAfterItsCurrentEmployeesAndEndsWithItsOwnSta
   EXPECT_NE(screen.find("Informe de errores: "), std::string::npos) << screen;
   EXPECT_EQ(Scalar("SELECT COUNT(*) FROM GN_DLOGE WHERE TXT_ERRO LIKE '%detenido a pedido del usuario%'"), 1);
   EXPECT_EQ(Scalar("SELECT NUM_PROC FROM BP_EJLIQ"), processed);
+
+  // Run again, it continues the stopped run: the module's count covers the whole list, the
+  // totals line only what the rerun itself did.
+  const auto liquidated = Scalar("SELECT NUM_LIQU FROM BP_HILIQ WHERE EST_EJEC = 'D'");
+  const auto rerun =
+      host_test::RunToEnd(INSIGNIAS_PATH,
+                          {"run", "--database", database_.string(), "--user", "demo", "--company", "1",
+                           "--date", Today(), "--output", (folder_ / "informes").string()},
+                          {{"INSIGNIAS_PASSWORD", kPassword}});
+  EXPECT_EQ(rerun.status, 1) << rerun.out << rerun.err;
+  const auto all = std::to_string(kEmployees), left = std::to_string(kEmployees - liquidated);
+  EXPECT_NE(rerun.out.find("Registros procesados: " + all + " de " + all + "\n"), std::string::npos)
+      << rerun.out;
+  EXPECT_TRUE(std::regex_search(
+      rerun.out, std::regex("Totales de la liquidación \\d+: procesados " + left + " de " + left)))
+      << rerun.out;
+  EXPECT_EQ(Scalar("SELECT COUNT(*) FROM BP_LIQIN"), Scalar("SELECT SUM(NUM_LIQU) FROM BP_HILIQ"));
 }
 
 TEST_F(HostStop, TwoCtrlCLeaveAtOnceAndLeaveOnlyWholeEmployees) {
