@@ -139,6 +139,10 @@ bool RunUnderWay(dac::Connection& db, rtl::SmallInt company, rtl::Integer sessio
   return RowRunning(db, company, session) && ClaimHeld(db, company, session);
 }
 
+bool RunClaimHeld(dac::Connection& db, rtl::SmallInt company, rtl::Integer session) {
+  return ClaimHeld(db, company, session);
+}
+
 bool EndAbandonedRun(dac::Connection& db, rtl::SmallInt company, rtl::Integer session) {
   if (!RowRunning(db, company, session) || ClaimHeld(db, company, session)) return false;
   // Looked at again under the lock a new run would take, so a run that starts meanwhile is

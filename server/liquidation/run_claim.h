@@ -57,6 +57,9 @@ class RunClaim {
 // running and its claim is held (PostgreSQL's advisory lock, SQLite's lock file) or, without a
 // lock file, its row gave a sign of life within kAbandonedAfterSeconds. Only reads.
 bool RunUnderWay(dac::Connection& db, rtl::SmallInt company, rtl::Integer session);
+// True while a live run holds the claim of the company and session, including while it still
+// lists its employees (on PostgreSQL its row shows it running only after that). Only reads.
+bool RunClaimHeld(dac::Connection& db, rtl::SmallInt company, rtl::Integer session);
 
 // Ends the rows of a run whose process died or lost its database halfway (its BP_EJLIQ row, its
 // registry row and its log header), so every reader sees it ended; the next run of the company

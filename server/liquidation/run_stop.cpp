@@ -39,8 +39,9 @@ std::int64_t Count(dac::Statement& statement) {
 }  // namespace
 
 StopRequest RequestRunStop(dac::Connection& db, rtl::SmallInt company, rtl::Integer session) {
-  // A run whose process died would never look at the mark.
-  if (!liquidation::RunUnderWay(db, company, session)) return StopRequest::NoRun;
+  // A run whose process died would never look at the mark; one that still lists its employees
+  // has no registry row of its own to take it yet.
+  if (!liquidation::RunClaimHeld(db, company, session)) return StopRequest::NoRun;
   const auto mark = db.prepare(kMark);
   BindRun(*mark, company, session);
   mark->bind("COD_PROG", DataType::String, Value::text(rtl::ToUtf8(kProgramCode)));
