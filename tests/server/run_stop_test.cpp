@@ -240,6 +240,43 @@ TEST_P(RunStopTest, OnlyTheOwnerOfALiveRunStopsIt) {
       << late.text();
 }
 
+// A run that holds its claim but still reads its employees has no registry row of its own to
+// mark: Detener answers 2, asking again later, and the run goes on to its end. Held by a lock on
+// the employees' table, which only PostgreSQL makes a reader wait for.
+TEST_P(RunStopTest, ARunStillListingItsEmployeesIsToBeAskedAgain) {
+  if (!db_->is_pg()) GTEST_SKIP() << "SQLite lets a reader through a writer's lock";
+  rtl::Integer session = 0;
+  auto owner = LoggedIn(u"demo", kPassword, 1, &session);
+  gate_->Open();
+  auto lock = db_->Open();
+  lock->begin();
+  lock->execute("LOCK TABLE BI_EMPLE IN ACCESS EXCLUSIVE MODE");
+  auto run = StartRun(session);
+  // Released before the run is waited for, however the test ends.
+  struct Release {
+    dac::Connection& db;
+    ~Release() { db.rollback(); }
+  } release{*lock};
+  ASSERT_TRUE(test_support::WaitUntil(
+      [&] {
+        return db_->Scalar(
+                   "SELECT COUNT(*) FROM pg_locks WHERE NOT granted AND relation = "
+                   "'bi_emple'::regclass") > 0;
+      },
+      test_support::kStateBound, std::chrono::milliseconds(20)))
+      << "the run never waited for the employees' table";
+
+  const auto early = Call3(*owner, u"Detener", RunOf(1, session));
+  EXPECT_EQ(early.status, 2) << early.text();
+  EXPECT_NE(early.text().find("todavía está leyendo sus empleados; vuelva a pedir la detención"),
+            std::string::npos)
+      << early.text();
+  lock->rollback();
+  const auto ended = run.get();
+  ASSERT_TRUE(ended.output.IsArray()) << ended.text();
+  EXPECT_EQ(ended.output[1].AsInteger(), kEmployees) << "a request answered 2 stopped the run";
+}
+
 INSTANTIATE_ALL_WAYS(RunStopTest);
 
 }  // namespace
