@@ -1,58 +1,60 @@
 #include "host/ui/web_server.h"
 
-#include <httplib.h>
-
-#include <sys/socket.h>
-
 #include <chrono>
 #include <fstream>
+#include <regex>
 #include <sstream>
 #include <stdexcept>
 
 #include "host/ui/page_assets.h"
 #include "host/ui/request_guard.h"
+#include "server/http/async_server.h"
 
 namespace host::ui {
 namespace {
 
 using nlohmann::json;
+using server::http::Request;
+using server::http::Response;
 
 // A long poll answers after this even when nothing changed, well inside browsers' limits.
 constexpr auto kLongestPoll = std::chrono::seconds(20);
-// Long polls hold a thread each; the page keeps one, a few more serve its actions.
-constexpr std::size_t kThreads = 16;
+// Long polls hold a worker each (the page keeps one, a few tabs more); the page's actions
+// and files have workers of their own, so they are answered while the polls wait.
+constexpr std::size_t kPollWorkers = 8;
+constexpr std::size_t kWorkers = 8;
 
-void Refuse(httplib::Response& res, int status, const std::string& why) {
+// Every answer, a refusal too, carries these.
+Response Answer(int status, std::string content_type = {}, std::string body = {}) {
+  Response res;
   res.status = status;
-  res.set_content(why + "\n", "text/plain; charset=utf-8");
+  res.content_type = std::move(content_type);
+  res.body = std::move(body);
+  res.headers = {{"Cache-Control", "no-store"},
+                 {"Referrer-Policy", "no-referrer"},
+                 {"X-Content-Type-Options", "nosniff"}};
+  return res;
 }
 
-// httplib bounds only Content-Length bodies and inflates compressed ones: the page sends
-// neither a chunked nor an encoded body, so both are refused before any of it is read.
-bool UnboundedBody(const httplib::Request& req, httplib::Response& res) {
-  const std::string coding = req.get_header_value("Content-Encoding");
-  if (!coding.empty() && coding != "identity") {
-    Refuse(res, 415, "Cuerpo comprimido no admitido: envíelo sin Content-Encoding");
-    return true;
-  }
-  if (req.has_header("Transfer-Encoding")) {
-    Refuse(res, 411, "Se espera un cuerpo con Content-Length");
-    return true;
-  }
-  return false;
+Response Refuse(int status, std::string_view why) {
+  return Answer(status, "text/plain; charset=utf-8", std::string(why) + "\n");
 }
 
-// SO_REUSEADDR only: httplib's default also sets SO_REUSEPORT, with which a second program
-// binds the same port and the two split the page's requests.
-void ReuseAddressOnly(int socket) {
-  int yes = 1;
-  setsockopt(socket, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
-}
-
-json BodyOf(const httplib::Request& req) {
-  if (req.get_header_value("Content-Type").rfind("application/json", 0) != 0)
+json BodyOf(const Request& req) {
+  if (req.Header("Content-Type").rfind("application/json", 0) != 0)
     throw std::invalid_argument("se espera application/json");
   return json::parse(req.body);
+}
+
+// What a request's head must show before anything of it is read on: this server's host, the
+// token, and a body of known length (the page never sends a chunked one).
+std::optional<Response> Screen(const AccessToken& token, int port, const Request& head) {
+  if (!IsOwnHost(head.Header("Host"), port)) return Refuse(403, "Prohibido: host desconocido");
+  const std::string query_token = server::http::QueryValue(head.query, "token").value_or("");
+  if (!Authorized(token, query_token, head.Header("Cookie")))
+    return Refuse(403, "Prohibido: falta el token de acceso o no es el correcto");
+  if (head.HasHeader("Transfer-Encoding")) return Refuse(411, "Se espera un cuerpo con Content-Length");
+  return std::nullopt;
 }
 
 }  // namespace
@@ -64,148 +66,153 @@ WebServer::WebServer(const AccessToken& token, WindowState& state, ActionQueue& 
       actions_(actions),
       presenter_(presenter),
       runs_(runs),
-      close_(std::move(close)),
-      http_(std::make_unique<httplib::Server>()) {}
+      close_(std::move(close)) {}
 
 WebServer::~WebServer() {
-  if (thread_.joinable()) {
-    http_->stop();
-    thread_.join();
-  }
+  if (http_) http_->Stop();
 }
 
 int WebServer::Start(int port) {
-  http_->new_task_queue = [] { return new httplib::ThreadPool(kThreads); };
-  http_->set_payload_max_length(64 * 1024);
-  http_->set_socket_options(ReuseAddressOnly);
-  http_->set_read_timeout(std::chrono::seconds(10));
-  http_->set_write_timeout(std::chrono::seconds(10));
-  Route();
-  if (port == 0) {
-    port_ = http_->bind_to_any_port("127.0.0.1");
-    if (port_ < 0) throw std::runtime_error("no se pudo abrir un puerto en 127.0.0.1");
-  } else {
-    if (!http_->bind_to_port("127.0.0.1", port))
-      throw std::runtime_error(
-          "no se pudo abrir el puerto " + std::to_string(port) +
-          " en 127.0.0.1: está en uso (¿otro insignias ui?); elija otro con --port o cierre "
-          "el programa que lo ocupa");
-    port_ = port;
+  server::http::ServerOptions options;
+  options.host = "127.0.0.1";
+  options.port = port;
+  options.workers = kWorkers;
+  options.poll_workers = kPollWorkers;
+  options.io_threads = 1;
+  options.max_body = 64 * 1024;
+  options.keep_alive = std::chrono::seconds(5);
+  options.keep_alive_max_requests = 5;
+  options.request_timeout = std::chrono::seconds(10);
+  options.write_timeout = std::chrono::seconds(10);
+  // Every client is on loopback: a cap per address would let one local program lock the page
+  // out; the deadline for a request's head and body is what frees its connections.
+  options.max_connections_per_client = options.max_connections;
+
+  server::http::Handlers handlers;
+  handlers.screen = [this](const Request& head) { return Screen(token_, port_, head); };
+  handlers.lane = [](const Request& req) {
+    return req.path == "/api/state" ? server::http::Lane::Poll : server::http::Lane::General;
+  };
+  handlers.handle = [this](Request& req) {
+    try {
+      return Route(req);
+    } catch (const std::exception& error) {
+      return Refuse(500, std::string("Error interno de la página (") + error.what() + ")");
+    }
+  };
+  handlers.refusal = [](int status, std::string_view message) { return Refuse(status, message); };
+  try {
+    http_ = std::make_unique<server::http::AsyncServer>(options, std::move(handlers));
+  } catch (const server::http::AddressInUse&) {
+    throw std::runtime_error(
+        "no se pudo abrir el puerto " + std::to_string(port) +
+        " en 127.0.0.1: está en uso (¿otro insignias ui?); elija otro con --port o cierre "
+        "el programa que lo ocupa");
+  } catch (const std::runtime_error&) {
+    throw std::runtime_error(port == 0
+                                 ? "no se pudo abrir un puerto en 127.0.0.1"
+                                 : "no se pudo abrir el puerto " + std::to_string(port) + " en 127.0.0.1");
   }
-  thread_ = std::thread([this] { http_->listen_after_bind(); });
+  port_ = http_->port();
+  http_->Start();
   return port_;
 }
 
-void WebServer::Route() {
-  // Before any route: the host the browser meant and the token, on every request.
-  http_->set_pre_routing_handler([this](const httplib::Request& req, httplib::Response& res) {
-    res.set_header("Cache-Control", "no-store");
-    res.set_header("Referrer-Policy", "no-referrer");
-    res.set_header("X-Content-Type-Options", "nosniff");
-    if (!IsOwnHost(req.get_header_value("Host"), port_)) {
-      Refuse(res, 403, "Prohibido: host desconocido");
-      return httplib::Server::HandlerResponse::Handled;
-    }
-    const std::string query_token = req.has_param("token") ? req.get_param_value("token") : std::string();
-    if (!Authorized(token_, query_token, req.get_header_value("Cookie"))) {
-      Refuse(res, 403, "Prohibido: falta el token de acceso o no es el correcto");
-      return httplib::Server::HandlerResponse::Handled;
-    }
-    if (UnboundedBody(req, res)) return httplib::Server::HandlerResponse::Handled;
-    return httplib::Server::HandlerResponse::Unhandled;
-  });
+Response WebServer::Route(Request& req) {
+  static const std::regex kReport(R"(/report/([0-9]+\.pdf))");
+  static const std::regex kResults(R"(/api/results/([0-9]{1,9})\.csv)");
+  std::smatch match;
 
-  http_->Get("/", [this](const httplib::Request& req, httplib::Response& res) {
-    // The address the program printed: the token becomes a cookie and leaves the address bar.
-    if (req.has_param("token")) {
-      res.set_header("Set-Cookie", TokenCookie(token_));
-      res.set_redirect("/", 303);
-      return;
+  if (req.method == "GET") {
+    if (req.path == "/") {
+      // The address the program printed: the token becomes a cookie and leaves the address bar.
+      if (server::http::QueryValue(req.query, "token")) {
+        Response res = Answer(303);
+        res.headers.emplace_back("Location", "/");
+        res.headers.emplace_back("Set-Cookie", TokenCookie(token_));
+        return res;
+      }
+      const PageAsset& page = *FindPageAsset("/");
+      Response res = Answer(200, std::string(page.content_type), std::string(page.body));
+      res.headers.emplace_back(
+          "Content-Security-Policy",
+          "default-src 'self'; object-src 'self'; frame-src 'self'; frame-ancestors 'self'");
+      return res;
     }
-    const PageAsset& page = *FindPageAsset("/");
-    res.set_header("Content-Security-Policy",
-                   "default-src 'self'; object-src 'self'; frame-src 'self'; frame-ancestors 'self'");
-    res.set_content(std::string(page.body), std::string(page.content_type));
-  });
-  http_->Get(R"(/(app\.js|app\.css|run_panel\.js))", [](const httplib::Request& req, httplib::Response& res) {
-    const PageAsset* asset = FindPageAsset(req.path);
-    if (asset == nullptr) return Refuse(res, 404, "No encontrado");
-    res.set_content(std::string(asset->body), std::string(asset->content_type));
-  });
-
-  http_->Get("/api/state", [this](const httplib::Request& req, httplib::Response& res) {
-    std::uint64_t since = 0;
-    try {
-      if (req.has_param("since")) since = std::stoull(req.get_param_value("since"));
-    } catch (const std::exception&) {
-      return Refuse(res, 400, "since debe ser un número");
+    if (req.path == "/app.js" || req.path == "/app.css" || req.path == "/run_panel.js") {
+      const PageAsset* asset = FindPageAsset(req.path);
+      if (asset == nullptr) return Refuse(404, "No encontrado");
+      return Answer(200, std::string(asset->content_type), std::string(asset->body));
     }
-    res.set_content(state_.WaitNewer(since, kLongestPoll), "application/json");
-  });
-
-  http_->Post("/api/action", [this](const httplib::Request& req, httplib::Response& res) {
-    try {
-      actions_.Push(ParseAction(BodyOf(req)));
-      res.status = 204;
-    } catch (const std::exception& error) {
-      Refuse(res, 400, error.what());
+    if (req.path == "/api/state") {
+      std::uint64_t since = 0;
+      try {
+        if (const auto value = server::http::QueryValue(req.query, "since")) since = std::stoull(*value);
+      } catch (const std::exception&) {
+        return Refuse(400, "since debe ser un número");
+      }
+      return Answer(200, "application/json", state_.WaitNewer(since, kLongestPoll));
     }
-  });
-  http_->Post("/api/answer", [this](const httplib::Request& req, httplib::Response& res) {
-    try {
-      const json body = BodyOf(req);
-      if (!state_.Answer(body.at("id").get<std::uint64_t>(), body.at("result").get<int>()))
-        return Refuse(res, 409, "ese mensaje ya no está abierto");
-      res.status = 204;
-    } catch (const std::exception& error) {
-      Refuse(res, 400, error.what());
+    if (std::regex_match(req.path, match, kReport)) {
+      const std::filesystem::path file = presenter_.ReportFile(match[1]);
+      if (file.empty()) return Refuse(404, "No encontrado");
+      std::ifstream in(file, std::ios::binary);
+      std::ostringstream bytes;
+      bytes << in.rdbuf();
+      Response res = Answer(200, "application/pdf", bytes.str());
+      res.headers.emplace_back("Content-Disposition", "inline; filename=\"informe-errores.pdf\"");
+      return res;
     }
-  });
-  // JSON like the other actions: a page of another local port may post a form here (its
-  // cookie comes along, ports make no other site), but not JSON without asking first.
-  http_->Post("/api/close", [this](const httplib::Request& req, httplib::Response& res) {
-    try {
-      if (!BodyOf(req).is_object()) throw std::invalid_argument("se espera un objeto JSON");
-    } catch (const std::exception& error) {
-      return Refuse(res, 400, error.what());
+    // The run beside the window: the company's last runs and a run's results.
+    if (req.path == "/api/runs")
+      return Answer(200, "application/json",
+                    runs_.LastRuns().dump(-1, ' ', false, json::error_handler_t::replace));
+    if (std::regex_match(req.path, match, kResults)) {
+      const std::string run = match[1];
+      std::string reason;
+      const auto csv = runs_.ResultsCsv(std::stoi(run), reason);
+      if (!csv) return Refuse(404, "No se pueden descargar los resultados: " + reason);
+      Response res = Answer(200, "text/csv; charset=utf-8", *csv);
+      res.headers.emplace_back("Content-Disposition", "attachment; filename=\"liquidacion-" + run + ".csv\"");
+      return res;
     }
-    close_();
-    res.status = 204;
-  });
-
-  http_->Get(R"(/report/([0-9]+\.pdf))", [this](const httplib::Request& req, httplib::Response& res) {
-    const std::filesystem::path file = presenter_.ReportFile(req.matches[1]);
-    if (file.empty()) return Refuse(res, 404, "No encontrado");
-    std::ifstream in(file, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    res.set_header("Content-Disposition", "inline; filename=\"informe-errores.pdf\"");
-    res.set_content(bytes.str(), "application/pdf");
-  });
-
-  // The run beside the window: its stop, the company's last runs and a run's results.
-  http_->Post("/api/stop", [this](const httplib::Request& req, httplib::Response& res) {
-    try {
-      if (!BodyOf(req).is_object()) throw std::invalid_argument("se espera un objeto JSON");
-    } catch (const std::exception& error) {
-      return Refuse(res, 400, error.what());
+  } else if (req.method == "POST") {
+    if (req.path == "/api/action") {
+      try {
+        actions_.Push(ParseAction(BodyOf(req)));
+      } catch (const std::exception& error) {
+        return Refuse(400, error.what());
+      }
+      return Answer(204);
     }
-    if (!runs_.Stop()) return Refuse(res, 409, "No hay una liquidación en curso");
-    res.status = 204;
-  });
-  http_->Get("/api/runs", [this](const httplib::Request&, httplib::Response& res) {
-    res.set_content(runs_.LastRuns().dump(-1, ' ', false, json::error_handler_t::replace),
-                    "application/json");
-  });
-  http_->Get(R"(/api/results/([0-9]{1,9})\.csv)",
-             [this](const httplib::Request& req, httplib::Response& res) {
-               const std::string run = req.matches[1];
-               std::string reason;
-               const auto csv = runs_.ResultsCsv(std::stoi(run), reason);
-               if (!csv) return Refuse(res, 404, "No se pueden descargar los resultados: " + reason);
-               res.set_header("Content-Disposition", "attachment; filename=\"liquidacion-" + run + ".csv\"");
-               res.set_content(*csv, "text/csv; charset=utf-8");
-             });
+    if (req.path == "/api/answer") {
+      try {
+        const json body = BodyOf(req);
+        if (!state_.Answer(body.at("id").get<std::uint64_t>(), body.at("result").get<int>()))
+          return Refuse(409, "ese mensaje ya no está abierto");
+      } catch (const std::exception& error) {
+        return Refuse(400, error.what());
+      }
+      return Answer(204);
+    }
+    // Close and stop want JSON like the other actions: a page of another local port may post
+    // a form here (its cookie comes along, ports make no other site), but not JSON without
+    // asking first.
+    if (req.path == "/api/close" || req.path == "/api/stop") {
+      try {
+        if (!BodyOf(req).is_object()) throw std::invalid_argument("se espera un objeto JSON");
+      } catch (const std::exception& error) {
+        return Refuse(400, error.what());
+      }
+      if (req.path == "/api/close") {
+        close_();
+      } else if (!runs_.Stop()) {
+        return Refuse(409, "No hay una liquidación en curso");
+      }
+      return Answer(204);
+    }
+  }
+  return Answer(404);
 }
 
 }  // namespace host::ui

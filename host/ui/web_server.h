@@ -2,10 +2,11 @@
 // The page's HTTP server on loopback: the page itself, the window's state for the page to
 // follow (a long poll on its version), the user's actions and answers, and the error report.
 // Every request must come to this server's own host name and carry the access token; any
-// other gets 403 and nothing is done.
+// other gets 403, on its head alone, and nothing is done. It runs on the application server's
+// HTTP layer (server/http): a connection costs no thread until its request is in, so local
+// programs that send slow heads cannot hold the page's threads.
 #include <functional>
 #include <memory>
-#include <thread>
 
 #include "host/ui/access_token.h"
 #include "host/ui/browser_presenter.h"
@@ -13,9 +14,11 @@
 #include "host/ui/user_actions.h"
 #include "host/ui/window_state.h"
 
-namespace httplib {
-class Server;
-}
+namespace server::http {
+class AsyncServer;
+struct Request;
+struct Response;
+}  // namespace server::http
 
 namespace host::ui {
 
@@ -24,7 +27,7 @@ class WebServer {
   // `close` runs when the page asks the program to end.
   WebServer(const AccessToken& token, WindowState& state, ActionQueue& actions,
             const BrowserPresenter& presenter, RunActions& runs, std::function<void()> close);
-  // Stops serving and joins the server's thread.
+  // Stops serving and joins the server's threads.
   ~WebServer();
   WebServer(const WebServer&) = delete;
   WebServer& operator=(const WebServer&) = delete;
@@ -34,7 +37,7 @@ class WebServer {
   int Start(int port);
 
  private:
-  void Route();
+  server::http::Response Route(server::http::Request& req);
 
   const AccessToken& token_;
   WindowState& state_;
@@ -42,8 +45,7 @@ class WebServer {
   const BrowserPresenter& presenter_;
   RunActions& runs_;
   std::function<void()> close_;
-  std::unique_ptr<httplib::Server> http_;
-  std::thread thread_;
+  std::unique_ptr<server::http::AsyncServer> http_;
   int port_ = 0;
 };
 

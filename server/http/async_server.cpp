@@ -9,7 +9,9 @@
 #include <boost/beast/http.hpp>
 #include <boost/beast/ssl.hpp>
 
+#include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <cerrno>
 #include <condition_variable>
 #include <cstdio>
@@ -44,18 +46,29 @@ std::string Hex(std::size_t n) {
   return text;
 }
 
-// The status line and headers, in the order and form cpp-httplib writes them.
+bool NameBefore(std::string_view a, std::string_view b) {
+  return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+    return std::tolower(static_cast<unsigned char>(x)) < std::tolower(static_cast<unsigned char>(y));
+  });
+}
+
+// The status line and headers in the form cpp-httplib writes them: sorted by name, letter case
+// ignored, the handler's own among them.
 std::string Head(const Response& r, bool keep_alive, const ServerOptions& o) {
+  std::vector<std::pair<std::string, std::string>> fields = r.headers;
+  if (!keep_alive) fields.emplace_back("Connection", "close");
+  if (!r.pieces) fields.emplace_back("Content-Length", std::to_string(r.body.size()));
+  if (!r.content_type.empty()) fields.emplace_back("Content-Type", r.content_type);
+  if (keep_alive)
+    fields.emplace_back("Keep-Alive", "timeout=" + std::to_string(o.keep_alive.count()) +
+                                          ", max=" + std::to_string(o.keep_alive_max_requests));
+  if (r.pieces) fields.emplace_back("Transfer-Encoding", "chunked");
+  std::stable_sort(fields.begin(), fields.end(),
+                   [](const auto& a, const auto& b) { return NameBefore(a.first, b.first); });
   const auto reason = bhttp::obsolete_reason(static_cast<bhttp::status>(r.status));
   std::string head =
       "HTTP/1.1 " + std::to_string(r.status) + " " + std::string(reason.data(), reason.size()) + "\r\n";
-  if (!keep_alive) head += "Connection: close\r\n";
-  if (!r.pieces) head += "Content-Length: " + std::to_string(r.body.size()) + "\r\n";
-  if (!r.content_type.empty()) head += "Content-Type: " + r.content_type + "\r\n";
-  if (keep_alive)
-    head += "Keep-Alive: timeout=" + std::to_string(o.keep_alive.count()) +
-            ", max=" + std::to_string(o.keep_alive_max_requests) + "\r\n";
-  if (r.pieces) head += "Transfer-Encoding: chunked\r\n";
+  for (const auto& [name, value] : fields) head += name + ": " + value + "\r\n";
   head += "\r\n";
   return head;
 }
@@ -231,7 +244,9 @@ class Session final : public SessionBase {
     request_ = Request{};
     request_.method = std::string(head.method_string());
     const std::string_view target(head.target().data(), head.target().size());
-    request_.path = std::string(target.substr(0, target.find('?')));
+    const auto question = target.find('?');
+    request_.path = std::string(target.substr(0, question));
+    if (question != std::string_view::npos) request_.query = std::string(target.substr(question + 1));
     for (const auto& field : head)
       request_.headers.emplace_back(std::string(field.name_string()), std::string(field.value()));
     request_.remote_address = client_;

@@ -2,6 +2,7 @@
 // One request as the server read it, and the answer a handler gives for it.
 #include <chrono>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -12,6 +13,7 @@ namespace server::http {
 struct Request {
   std::string method;  // "GET", "POST" ...
   std::string path;    // the target without its query
+  std::string query;   // what follows the target's '?', as sent
   std::vector<std::pair<std::string, std::string>> headers;
   std::string body;
   std::string remote_address;  // the peer's IP address as text
@@ -32,6 +34,11 @@ struct Response {
   PieceWriter pieces;  // set: a chunked answer, each piece sent as it is written
   // The answer leaves only after this long, without a worker waiting for it (a throttled login).
   std::chrono::milliseconds answer_after{0};
+  // Further headers; every header goes out sorted by name as cpp-httplib sent them.
+  std::vector<std::pair<std::string, std::string>> headers;
 };
+
+// The decoded value of `name` in a query ("a=1&b=x%20y"), if present.
+std::optional<std::string> QueryValue(std::string_view query, std::string_view name);
 
 }  // namespace server::http

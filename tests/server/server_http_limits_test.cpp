@@ -27,6 +27,7 @@
 #include "platform/rtl/utf.h"
 #include "server/class_ids.h"
 #include "server_fixture.h"
+#include "support/raw_connection.h"
 #include "support/wait_until.h"
 
 namespace server_test {
@@ -35,48 +36,8 @@ namespace {
 using namespace std::chrono_literals;
 using ole::Variant;
 
-// A bare TCP connection to the server, for what no HTTP library sends.
-class RawConnection {
- public:
-  explicit RawConnection(int port) : fd_(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(static_cast<std::uint16_t>(port));
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    connected_ = ::connect(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
-  }
-  ~RawConnection() { ::close(fd_); }
-  RawConnection(const RawConnection&) = delete;
-  RawConnection& operator=(const RawConnection&) = delete;
-
-  bool connected() const { return connected_; }
-  bool Send(const std::string& bytes) {
-    return ::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(bytes.size());
-  }
-  // What the server sent until it closed the connection; fails the test past `bound`.
-  std::string ReadToClose(std::chrono::seconds bound = 60s) {
-    std::string received;
-    const auto end = std::chrono::steady_clock::now() + bound;
-    while (std::chrono::steady_clock::now() < end) {
-      pollfd p{fd_, POLLIN, 0};
-      if (::poll(&p, 1, 200) <= 0) continue;
-      char buf[4096];
-      const auto n = ::recv(fd_, buf, sizeof buf, 0);
-      if (n <= 0) return received;
-      received.append(buf, static_cast<std::size_t>(n));
-    }
-    ADD_FAILURE() << "the server kept the connection open past " << bound.count() << " s";
-    return received;
-  }
-
- private:
-  int fd_;
-  bool connected_ = false;
-};
-
-int StatusOf(const std::string& answer) {
-  return answer.starts_with("HTTP/1.1 ") ? std::stoi(answer.substr(9, 3)) : 0;
-}
+using test_support::RawConnection;
+using test_support::StatusOf;
 
 class HttpLimits : public ::testing::Test {
  protected:

@@ -1,11 +1,15 @@
 // The page's server over loopback as another local program or page meets it: bodies it cannot
-// bound before reading them, a close posted as a form, and a port another server holds.
+// bound before reading them, a close posted as a form, heads sent slowly, and a port another
+// server holds.
 #include <gtest/gtest.h>
 
 #include <httplib.h>
 
 #include <atomic>
 #include <filesystem>
+#include <future>
+#include <memory>
+#include <vector>
 
 #include "host/ui/access_token.h"
 #include "host/ui/browser_presenter.h"
@@ -13,6 +17,7 @@
 #include "host/ui/user_actions.h"
 #include "host/ui/web_server.h"
 #include "host/ui/window_state.h"
+#include "support/raw_connection.h"
 
 namespace host::ui {
 namespace {
@@ -106,6 +111,40 @@ TEST_F(UiWebServer, TheRunsControlsRefuseWithTheirReason) {
   const auto stranger = client_->Get("/api/runs");
   ASSERT_TRUE(stranger);
   EXPECT_EQ(stranger->status, 403);
+}
+
+// A local program holding many connections in the middle of their heads, far more than the
+// page keeps workers, while the page's own requests come: each is answered at once, while the
+// slow ones are still held open.
+TEST_F(UiWebServer, SlowHeadsHoldNoneOfThePagesRequests) {
+  std::vector<std::unique_ptr<test_support::RawConnection>> slow;
+  for (int i = 0; i < 64; ++i) {
+    slow.push_back(std::make_unique<test_support::RawConnection>(port_));
+    ASSERT_TRUE(slow.back()->connected());
+    ASSERT_TRUE(
+        slow.back()->Send("GET /api/runs HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port_) + "\r\n"));
+  }
+  // A poll that waits, beside the quick ones.
+  httplib::Client poller("127.0.0.1", port_);
+  poller.set_read_timeout(60, 0);
+  auto waiting =
+      std::async(std::launch::async, [&] { return poller.Get("/api/state?since=1", WithToken()); });
+  for (int i = 0; i < 3; ++i) {
+    const auto runs = client_->Get("/api/runs", WithToken());
+    ASSERT_TRUE(runs);
+    EXPECT_EQ(runs->status, 200);
+    const auto state = client_->Get("/api/state?since=0", WithToken());
+    ASSERT_TRUE(state);
+    EXPECT_EQ(state->status, 200);
+  }
+  state_.PublishProgress({{"phase", "x"}});
+  const auto changed = waiting.get();
+  ASSERT_TRUE(changed);
+  EXPECT_EQ(changed->status, 200);
+  const auto json = client_->Post("/api/close", WithToken(), "{}", "application/json");
+  ASSERT_TRUE(json);
+  EXPECT_EQ(json->status, 204);
+  for (auto& connection : slow) EXPECT_TRUE(connection->OpenAndQuiet());
 }
 
 TEST_F(UiWebServer, APortInUseIsRefusedWithTheReason) {
