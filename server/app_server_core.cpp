@@ -352,7 +352,8 @@ data::DataPacket AppServerCore::Records(std::string_view token, rtl::StringView 
 std::unique_ptr<ProviderAnswer> AppServerCore::OpenRecords(std::string_view token,
                                                            rtl::StringView provider_name,
                                                            rtl::StringView command_text,
-                                                           const data::TParams& params) {
+                                                           const data::TParams& params,
+                                                           std::shared_ptr<http::Departure> departure) {
   ConnectionState state;
   {
     auto db = database_->Acquire();
@@ -363,8 +364,15 @@ std::unique_ptr<ProviderAnswer> AppServerCore::OpenRecords(std::string_view toke
                              u" requiere un ProgramLogin aceptado");
   const auto* provider = FindProvider(provider_name);
   if (!provider) throw rtl::EDatabaseError(u"Proveedor desconocido: " + rtl::String(provider_name));
-  return AnswerProvider(*database_, sessions_, state.session, *provider, command_text, params,
-                        options_.provider_limits, running_statements_);
+  try {
+    return AnswerProvider(*database_, sessions_, state.session, *provider, command_text, params,
+                          options_.provider_limits, running_statements_, departure);
+  } catch (const rtl::EDatabaseError&) {
+    if (departure && departure->left())
+      Logf("records of " + Utf8(provider_name) + " for '" + Utf8(state.session.user) +
+           "' stopped: the client closed its connection");
+    throw;
+  }
 }
 
 }  // namespace server

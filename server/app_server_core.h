@@ -70,8 +70,10 @@ class AppServerCore {
   data::DataPacket Records(std::string_view token, rtl::StringView provider, rtl::StringView command_text,
                            const data::TParams& params);
   // The same, run up to its first row and read on while it is sent; raises as Records does.
+  // The statement stops once the client of `departure` (if given) leaves.
   std::unique_ptr<ProviderAnswer> OpenRecords(std::string_view token, rtl::StringView provider,
-                                              rtl::StringView command_text, const data::TParams& params);
+                                              rtl::StringView command_text, const data::TParams& params,
+                                              std::shared_ptr<http::Departure> departure = nullptr);
 
   // Raises rtl::EDatabaseError, in Spanish with the database's own message, when the database
   // cannot take a write now (full disk, read-only, gone): what the health answer reports.

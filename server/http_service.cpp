@@ -180,13 +180,13 @@ struct HttpService::Impl {
   Response Records(const Request& req) {
     const std::string token(req.Header("X-Connection"));
     if (!IsToken(token)) return MissingToken();
-    return Decoded(
-        [&] { return datasnap::DecodeRecordsRequest(req.body); },
-        [&](const datasnap::RecordsRequest& request) {
-          return Guard([&] {
-            return SendRows(core.OpenRecords(token, request.provider, request.commandText, request.params));
-          });
-        });
+    return Decoded([&] { return datasnap::DecodeRecordsRequest(req.body); },
+                   [&](const datasnap::RecordsRequest& request) {
+                     return Guard([&] {
+                       return SendRows(core.OpenRecords(token, request.provider, request.commandText,
+                                                        request.params, req.departure));
+                     });
+                   });
   }
 
   Response Disconnect(const Request& req) {
@@ -268,6 +268,7 @@ HttpService::HttpService(AppServerCore& core, HttpServiceOptions options)
   server.request_timeout = o.request_timeout;
   server.write_timeout = o.write_timeout;
   server.max_connections_per_client = o.max_connections_per_client;
+  server.trusted_proxies = o.trusted_proxies;
   server.tls_cert = o.tls_cert;
   server.tls_key = o.tls_key;
   impl_->http = std::make_unique<http::AsyncServer>(server, impl_->Handlers());

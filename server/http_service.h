@@ -28,6 +28,7 @@ struct HttpServiceOptions {
   std::size_t max_connections_per_client = 256;
   std::vector<std::string> allowed_hosts;    // Host names beyond the listening address
   std::vector<std::string> allowed_origins;  // Origin values a request may carry
+  std::vector<std::string> trusted_proxies;  // whose X-Forwarded-For names the client
   std::string tls_cert;                      // both set: HTTPS
   std::string tls_key;
   std::string version;  // for the health answer

@@ -117,6 +117,7 @@ int Serve(const server::ServerOptions& options, const std::string& target) {
   http.max_connections_per_client = options.max_client_connections;
   http.allowed_hosts = options.allowed_hosts;
   http.allowed_origins = options.allowed_origins;
+  http.trusted_proxies = options.trusted_proxies;
   http.tls_cert = options.tls_cert;
   http.tls_key = options.tls_key;
   http.version = INSIGNIAS_VERSION;

@@ -60,7 +60,8 @@ Value OptionalCode(const data::TParams& params, rtl::StringView name) {
 std::unique_ptr<ProviderAnswer> AnswerOwnStatement(Database& database, const SessionStore& sessions,
                                                    const SessionInfo& who, const ProviderInfo& provider,
                                                    const data::TParams& params, const ProviderLimits& limits,
-                                                   RunningStatements& running) {
+                                                   RunningStatements& running,
+                                                   std::shared_ptr<http::Departure> departure) {
   const bool registry = provider.kind == ProviderInfo::Kind::Registry;
   const rtl::SmallInt company = AuthorisedCompany(Required(params, u"PSM_COD_EMPR"), who);
   const auto& number_param = Required(params, registry ? u"PIN_RMT_IPRO" : u"PIN_RMT_LOGP");
@@ -74,7 +75,8 @@ std::unique_ptr<ProviderAnswer> AnswerOwnStatement(Database& database, const Ses
     own = sessions.IsSessionOf(*db, who, session);
   }
   auto answer = std::make_unique<ProviderAnswer>(database.AcquireReading(provider),
-                                                 registry ? kRegistrySql : kErrorLogSql, limits, running);
+                                                 registry ? kRegistrySql : kErrorLogSql, limits, running,
+                                                 std::move(departure));
   auto& st = answer->statement();
   st.bind("PSM_COD_EMPR", DataType::SmallInt, Value::integer(company));
   st.bind(registry ? "PIN_RMT_IPRO" : "PIN_RMT_LOGP", DataType::Integer, Value::integer(session));
@@ -108,12 +110,12 @@ void BindVetted(dac::Statement& statement, const VettedSelect& select, const dat
 }
 
 ProviderAnswer::ProviderAnswer(Database::Lease lease, const std::string& sql, const ProviderLimits& limits,
-                               RunningStatements& running)
+                               RunningStatements& running, std::shared_ptr<http::Departure> departure)
     : lease_(std::move(lease)),
       limits_(limits),
       running_(running),
       deadline_(*lease_, limits.time_budget),
-      entry_(running, *lease_),
+      entry_(running, *lease_, std::move(departure)),
       transaction_(*lease_),
       statement_(lease_->prepare(sql)) {
   // An answer goes out while it is read: the database's rows need not all be held first.
@@ -143,6 +145,7 @@ void ProviderAnswer::ExplainFailure() const {
          u" bytes: acote el criterio de la consulta");
   if (!dac::IsCancelError(error)) return;
   if (running_.stopping()) Fail(u"La consulta se detuvo: el servidor se está cerrando; vuelva a intentarlo");
+  if (entry_.client_left()) Fail(u"La consulta se detuvo: el cliente cerró la conexión antes de recibirla");
   Fail(u"La consulta pasó de su tiempo de " +
        Decimal(std::chrono::duration_cast<std::chrono::seconds>(limits_.time_budget).count()) +
        u" s y se detuvo: acote el criterio de la consulta");
@@ -151,16 +154,18 @@ void ProviderAnswer::ExplainFailure() const {
 std::unique_ptr<ProviderAnswer> AnswerProvider(Database& database, const SessionStore& sessions,
                                                const SessionInfo& who, const ProviderInfo& provider,
                                                rtl::StringView command_text, const data::TParams& params,
-                                               const ProviderLimits& limits, RunningStatements& running) {
+                                               const ProviderLimits& limits, RunningStatements& running,
+                                               std::shared_ptr<http::Departure> departure) {
   if (provider.kind != ProviderInfo::Kind::ClientSelect)
-    return AnswerOwnStatement(database, sessions, who, provider, params, limits, running);
+    return AnswerOwnStatement(database, sessions, who, provider, params, limits, running,
+                              std::move(departure));
 
   const auto select = VetSelect(rtl::ToUtf8(command_text), provider.tables, who.companies);
   if (provider.requires_company) CheckCompanyParameter(select, params, who);
   for (const auto& name : select.params) Required(params, Utf16(name));
 
-  auto answer =
-      std::make_unique<ProviderAnswer>(database.AcquireReading(provider), select.sql, limits, running);
+  auto answer = std::make_unique<ProviderAnswer>(database.AcquireReading(provider), select.sql, limits,
+                                                 running, std::move(departure));
   BindVetted(answer->statement(), select, params, who);
   answer->Run();
   return answer;

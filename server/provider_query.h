@@ -65,8 +65,9 @@ class Deadline {
 // with a clear error once it passes its limits or the server stops.
 class ProviderAnswer {
  public:
+  // `departure`, when given, stops the statement once its client leaves.
   ProviderAnswer(Database::Lease lease, const std::string& sql, const ProviderLimits& limits,
-                 RunningStatements& running);
+                 RunningStatements& running, std::shared_ptr<http::Departure> departure = nullptr);
   ProviderAnswer(const ProviderAnswer&) = delete;
   ProviderAnswer& operator=(const ProviderAnswer&) = delete;
 
@@ -93,11 +94,12 @@ class ProviderAnswer {
 
 // The answer of `provider` for `who`, run up to its first row. Raises rtl::EDatabaseError
 // with a clear message for a refused statement, a missing parameter or a company the caller
-// may not see; nothing runs then.
+// may not see; nothing runs then. The statement stops once the client of `departure` leaves.
 std::unique_ptr<ProviderAnswer> AnswerProvider(Database& database, const SessionStore& sessions,
                                                const SessionInfo& who, const ProviderInfo& provider,
                                                rtl::StringView command_text, const data::TParams& params,
-                                               const ProviderLimits& limits, RunningStatements& running);
+                                               const ProviderLimits& limits, RunningStatements& running,
+                                               std::shared_ptr<http::Departure> departure = nullptr);
 
 // For a provider that requires it: the text binds :P_COD_EMPR (or :PSM_COD_EMPR) and `params`
 // give it a company `who` may see. Raises rtl::EDatabaseError otherwise.

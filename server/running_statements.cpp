@@ -2,11 +2,18 @@
 
 namespace server {
 
-RunningStatements::Entry::Entry(RunningStatements& owner, dac::Connection& connection)
+RunningStatements::Entry::Entry(RunningStatements& owner, dac::Connection& connection,
+                                std::shared_ptr<http::Departure> departure)
     : owner_(owner), connection_(connection) {
-  std::lock_guard lock(owner_.mutex_);
-  owner_.running_.insert(&connection_);
-  if (owner_.stopping_) connection_.interrupt();
+  {
+    std::lock_guard lock(owner_.mutex_);
+    owner_.running_.insert(&connection_);
+    if (owner_.stopping_) connection_.interrupt();
+  }
+  leaving_ = http::Departure::OnLeave(departure, [this] {
+    client_left_ = true;
+    connection_.interrupt();
+  });
 }
 
 RunningStatements::Entry::~Entry() {

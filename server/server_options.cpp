@@ -1,5 +1,6 @@
 #include "server/server_options.h"
 
+#include <arpa/inet.h>
 #include <CLI/CLI.hpp>
 
 #include <limits>
@@ -21,6 +22,11 @@ bool SplitListen(const std::string& text, std::string& host, int& port) {
     return false;
   port = std::stoi(digits);
   return port <= 65535;
+}
+
+bool IsIpAddress(const std::string& text) {
+  unsigned char bytes[16];
+  return ::inet_pton(AF_INET, text.c_str(), bytes) == 1 || ::inet_pton(AF_INET6, text.c_str(), bytes) == 1;
 }
 
 }  // namespace
@@ -103,8 +109,8 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv) {
       ->type_name("SEGUNDOS")
       ->capture_default_str();
   app.add_option("--max-client-connections", o.max_client_connections,
-                 "Conexiones abiertas a la vez desde una misma dirección (detrás de un balanceador, "
-                 "todas vienen de él)")
+                 "Conexiones abiertas a la vez desde una misma dirección (a través de un --trusted-proxy, "
+                 "peticiones en curso de cada cliente)")
       ->check(cli::WholeNumber("--max-client-connections", 1))
       ->type_name("N")
       ->capture_default_str();
@@ -115,6 +121,13 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv) {
   app.add_option("--allowed-origin", o.allowed_origins,
                  "Origen ESQUEMA://HOST[:PUERTO] de una página web que puede llamar al servidor; se "
                  "puede repetir (por omisión ninguno)")
+      ->take_all();
+  app.add_option("--trusted-proxy", o.trusted_proxies,
+                 "Dirección IP de un balanceador cuya cabecera X-Forwarded-For se cree: para sus "
+                 "conexiones el cliente es la última dirección de la cabecera (la que él añadió), "
+                 "que cuentan el límite por dirección y el de intentos de acceso; se puede repetir "
+                 "(por omisión ninguno: la cabecera se ignora)")
+      ->type_name("IP")
       ->take_all();
   app.footer(
       "Estado de salida: 0 al terminar bien, 1 ante un fallo, 2 con una línea de órdenes errónea, 3 si "
@@ -130,6 +143,13 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv) {
   if (!SplitListen(listen, o.host, o.port)) {
     parsed.exit_code = 2;
     parsed.message = "insignias-server: --listen espera HOST:PORT, no '" + listen + "'\n";
+    return parsed;
+  }
+  for (const auto& proxy : o.trusted_proxies) {
+    if (IsIpAddress(proxy)) continue;
+    parsed.exit_code = 2;
+    parsed.message =
+        "insignias-server: --trusted-proxy espera una dirección IP (10.0.0.5, ::1), no '" + proxy + "'\n";
     return parsed;
   }
   if (o.tls_cert.empty() != o.tls_key.empty()) {

@@ -24,6 +24,7 @@ struct ServerOptions {
   std::size_t max_client_connections = 256;
   std::vector<std::string> allowed_hosts;
   std::vector<std::string> allowed_origins;
+  std::vector<std::string> trusted_proxies;              // IP addresses whose X-Forwarded-For is believed
   int statement_timeout = 30;                            // seconds a provider answer may take
   std::size_t max_answer_bytes = std::size_t{64} << 20;  // bytes of its values
   int password_checks = 4;                               // argon2id computations at once (64 MiB each)

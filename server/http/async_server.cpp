@@ -37,6 +37,8 @@ using error_code = boost::system::error_code;
 constexpr auto kStopGrace = std::chrono::seconds(3);
 // How long the server waits before it accepts again after a failed accept.
 constexpr auto kAcceptAgain = std::chrono::milliseconds(100);
+constexpr std::string_view kTooMany =
+    "Demasiadas conexiones abiertas, desde esta dirección o en total: cierre alguna y vuelva a intentarlo";
 // A refused client that sends nothing for this long is done sending.
 constexpr auto kLingerQuiet = std::chrono::seconds(1);
 
@@ -73,6 +75,29 @@ std::string Head(const Response& r, bool keep_alive, const ServerOptions& o) {
   return head;
 }
 
+// One text for an address however it came: an IPv4 client of an IPv6 socket as IPv4.
+std::string Canonical(asio::ip::address address) {
+  if (address.is_v6() && address.to_v6().is_v4_mapped())
+    address = asio::ip::make_address_v4(asio::ip::v4_mapped, address.to_v6());
+  return address.to_string();
+}
+
+// The last entry of the last X-Forwarded-For header, the one the proxy in front added; empty
+// when there is none or it is not an IP address.
+std::string LastForwarded(const Request& head) {
+  std::string_view last;
+  for (const auto& [name, value] : head.headers)
+    if (name.size() == 15 && !NameBefore(name, "X-Forwarded-For") && !NameBefore("X-Forwarded-For", name))
+      last = value;
+  const auto comma = last.rfind(',');
+  if (comma != std::string_view::npos) last.remove_prefix(comma + 1);
+  while (!last.empty() && (last.front() == ' ' || last.front() == '\t')) last.remove_prefix(1);
+  while (!last.empty() && (last.back() == ' ' || last.back() == '\t')) last.remove_suffix(1);
+  error_code ec;
+  const auto address = asio::ip::make_address(std::string(last), ec);
+  return ec ? std::string() : Canonical(address);
+}
+
 bool IsTimeoutOrGone(const error_code& ec) {
   return ec == beast::error::timeout || ec == bhttp::error::end_of_stream || ec == asio::error::eof ||
          ec == asio::error::operation_aborted || ec == asio::error::connection_reset ||
@@ -93,6 +118,7 @@ struct AsyncServer::Impl {
   std::unordered_map<SessionBase*, std::weak_ptr<SessionBase>> sessions;
   std::atomic<bool> stopping{false};
   bool stopped = false;
+  std::vector<std::string> trusted;  // the trusted proxies, canonical
   WorkerPool general;
   WorkerPool polls;
   std::optional<asio::ssl::context> tls;
@@ -123,10 +149,19 @@ struct AsyncServer::Impl {
 
   WorkerPool& PoolOf(Lane lane) { return lane == Lane::Poll ? polls : general; }
 
-  // Counts a new connection from `client`; false when it is one too many.
+  // Counts a new connection from `client` (empty: a trusted proxy's, whose clients are counted
+  // by request instead); false when it is one too many.
   bool Admit(const std::string& client) {
     std::lock_guard lock(mutex);
     if (sessions.size() >= options.max_connections) return false;
+    return client.empty() || CountLocked(client);
+  }
+  // Counts a request from `client` through a trusted proxy; false when it is one too many.
+  bool AdmitRequest(const std::string& client) {
+    std::lock_guard lock(mutex);
+    return CountLocked(client);
+  }
+  bool CountLocked(const std::string& client) {
     auto& count = per_client[client];
     if (count >= options.max_connections_per_client) {
       if (count == 0) per_client.erase(client);
@@ -135,15 +170,25 @@ struct AsyncServer::Impl {
     ++count;
     return true;
   }
+  void Uncount(const std::string& client) {
+    if (client.empty()) return;
+    std::lock_guard lock(mutex);
+    const auto found = per_client.find(client);
+    if (found != per_client.end() && --found->second == 0) per_client.erase(found);
+  }
   void Enter(SessionBase* session, std::weak_ptr<SessionBase> weak) {
     std::lock_guard lock(mutex);
     sessions.emplace(session, std::move(weak));
   }
   void Leave(SessionBase* session, const std::string& client) {
-    std::lock_guard lock(mutex);
-    sessions.erase(session);
-    const auto found = per_client.find(client);
-    if (found != per_client.end() && --found->second == 0) per_client.erase(found);
+    {
+      std::lock_guard lock(mutex);
+      sessions.erase(session);
+    }
+    Uncount(client);
+  }
+  bool Trusted(const std::string& peer) const {
+    return std::find(trusted.begin(), trusted.end(), peer) != trusted.end();
   }
 
   void Accept();
@@ -165,12 +210,17 @@ class Session final : public SessionBase {
  public:
   using Impl = AsyncServer::Impl;
 
-  Session(Impl& server, Stream stream, std::string client)
+  // `proxied`: the peer is a trusted proxy, whose clients are counted by request.
+  Session(Impl& server, Stream stream, std::string peer, bool proxied)
       : server_(server),
         stream_(std::move(stream)),
         timer_(stream_.get_executor()),
-        client_(std::move(client)) {}
-  ~Session() override { server_.Leave(this, client_); }
+        peer_(std::move(peer)),
+        proxied_(proxied) {}
+  ~Session() override {
+    server_.Leave(this, proxied_ ? std::string() : peer_);
+    server_.Uncount(request_client_);
+  }
 
   void Begin() {
     server_.Enter(this, weak_from_this());
@@ -201,6 +251,15 @@ class Session final : public SessionBase {
   // A kept-alive connection waits keep_alive for the next request to begin, then the
   // request's deadline runs from its first byte.
   void WaitForNext() {
+    departure_.reset();
+    server_.Uncount(std::exchange(request_client_, {}));
+    if (watching_) {
+      // The watch for the client's leaving ends first; then this goes on.
+      next_after_watch_ = true;
+      error_code ignored;
+      Lowest().socket().cancel(ignored);
+      return;
+    }
     if (closing_) return Close();
     if (buffer_.size() > 0) {
       Lowest().expires_after(server_.options.request_timeout);
@@ -249,7 +308,14 @@ class Session final : public SessionBase {
     if (question != std::string_view::npos) request_.query = std::string(target.substr(question + 1));
     for (const auto& field : head)
       request_.headers.emplace_back(std::string(field.name_string()), std::string(field.value()));
-    request_.remote_address = client_;
+    request_.remote_address = peer_;
+    if (proxied_) {
+      // A balancer's connection carries requests of many clients, one after another.
+      const std::string forwarded = LastForwarded(request_);
+      if (!forwarded.empty()) request_.remote_address = forwarded;
+      if (!server_.AdmitRequest(request_.remote_address)) return Refuse(503, std::string(kTooMany));
+      request_client_ = request_.remote_address;
+    }
     const auto coding = request_.Header("Content-Encoding");
     if (!coding.empty() && coding != "identity")
       return Refuse(415, "El servidor no admite cuerpos comprimidos (Content-Encoding " +
@@ -272,6 +338,9 @@ class Session final : public SessionBase {
                       !server_.stopping;
     parser_.reset();
     lane_ = server_.handlers.lane ? server_.handlers.lane(request_) : Lane::General;
+    departure_ = std::make_shared<Departure>();
+    request_.departure = departure_;
+    WatchForLeaving();
     server_.PoolOf(lane_).Post([self = Self(), keep] {
       Response response;
       try {
@@ -284,6 +353,39 @@ class Session final : public SessionBase {
       asio::post(self->stream_.get_executor(),
                  [self, keep, r = std::move(response)]() mutable { self->Send(std::move(r), keep); });
     });
+  }
+
+  // While a handler works on a request, a client that closes its connection has left: its
+  // handler is told, so that what it runs (a long statement) stops. The socket is only waited
+  // on, never read here: bytes that come (the next request, or TLS records) stay for the next
+  // read and end the watch.
+  void WatchForLeaving() {
+    if (buffer_.size() > 0) return;  // more of the client's bytes are in already
+    watching_ = true;
+    Lowest().socket().async_wait(tcp::socket::wait_read, [self = Self()](const error_code& ec) {
+      self->watching_ = false;
+      if (!ec && self->PeerClosed()) self->ClientLeft();
+      if (std::exchange(self->next_after_watch_, false)) self->WaitForNext();
+    });
+  }
+
+  bool PeerClosed() {
+    char byte;
+    const auto n = ::recv(Lowest().socket().native_handle(), &byte, 1, MSG_PEEK | MSG_DONTWAIT);
+    return n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR);
+  }
+
+  // The connection is not closed here: the worker may be writing the answer on it.
+  void ClientLeft() {
+    closing_ = true;
+    TellDeparture();
+  }
+
+  // On a worker of the polls, which are quick: what the handler asked to run may itself take
+  // a moment (PostgreSQL's stop opens a connection).
+  void TellDeparture() {
+    if (auto departure = std::move(departure_))
+      server_.polls.Post([departure = std::move(departure)] { departure->Leave(); });
   }
 
   // On the worker that made a whole answer on a plain connection: written at once, as far as
@@ -315,6 +417,7 @@ class Session final : public SessionBase {
                  [self = Self(), keep_now, failed, rest = std::move(bytes)]() mutable {
                    self->keep_ = keep_now && !self->closing_;
                    if (failed) return self->Close();
+                   if (rest.empty()) self->departure_.reset();  // the whole answer is out
                    if (!rest.empty()) {
                      self->pending_ = std::move(rest);
                      self->ended_ = true;
@@ -456,6 +559,7 @@ class Session final : public SessionBase {
                         if (!self->pending_.empty()) return self->StartWrite();
                         if (!self->ended_) return self->Produce();
                         self->answer_.reset();
+                        self->departure_.reset();  // the whole answer is out
                         if (self->keep_) return self->WaitForNext();
                         if (self->linger_) return self->Linger();
                         self->Close();
@@ -463,6 +567,7 @@ class Session final : public SessionBase {
   }
 
   void Close() {
+    TellDeparture();  // closed before its answer was out
     if (auto answer = std::move(answer_)) {
       // What the answer holds (a statement, its database connection) is let go on a worker.
       answer->cut = true;
@@ -478,7 +583,9 @@ class Session final : public SessionBase {
   Impl& server_;
   Stream stream_;
   asio::steady_timer timer_;
-  std::string client_;
+  std::string peer_;
+  bool proxied_;
+  std::string request_client_;  // counted for the request under way, through a proxy
   beast::flat_buffer buffer_;
   std::optional<bhttp::request_parser<bhttp::string_body>> parser_;
   Request request_;
@@ -492,6 +599,9 @@ class Session final : public SessionBase {
   std::size_t served_ = 0;
   bool keep_ = false;
   bool waiting_ = false;
+  std::shared_ptr<Departure> departure_;  // of the request under way, until its answer is out
+  bool watching_ = false;                 // for the client's leaving
+  bool next_after_watch_ = false;
   std::atomic<bool> closing_{false};  // set on the strand, read by the worker that answers
   bool linger_ = false;
   std::chrono::steady_clock::time_point linger_until_;
@@ -524,26 +634,25 @@ void AsyncServer::Impl::Accept() {
     {
       error_code peer_error;
       const auto peer = socket.remote_endpoint(peer_error);
-      const std::string client = peer_error ? std::string() : peer.address().to_string();
+      const std::string client = peer_error ? std::string() : Canonical(peer.address());
+      const bool proxied = Trusted(client);
       if (stopping || peer_error) {
         socket.close(peer_error);
-      } else if (!Admit(client)) {
+      } else if (!Admit(proxied ? std::string() : client)) {
         if (tls)
           socket.close(peer_error);
         else
-          Refuse(std::move(socket), 503,
-                 "Demasiadas conexiones abiertas, desde esta dirección o en total: cierre alguna y vuelva a "
-                 "intentarlo");
+          Refuse(std::move(socket), 503, kTooMany);
       } else {
         socket.set_option(tcp::no_delay(true), peer_error);
         if (tls) {
           auto session = std::make_shared<Session<beast::ssl_stream<beast::tcp_stream>>>(
-              *this, beast::ssl_stream<beast::tcp_stream>(beast::tcp_stream(std::move(socket)), *tls),
-              client);
+              *this, beast::ssl_stream<beast::tcp_stream>(beast::tcp_stream(std::move(socket)), *tls), client,
+              proxied);
           session->Begin();
         } else {
           auto session = std::make_shared<Session<beast::tcp_stream>>(
-              *this, beast::tcp_stream(std::move(socket)), client);
+              *this, beast::tcp_stream(std::move(socket)), client, proxied);
           session->Begin();
         }
       }
@@ -565,6 +674,12 @@ AsyncServer::AsyncServer(ServerOptions options, Handlers handlers)
     if (!ec) impl_->tls->use_private_key_file(o.tls_key, asio::ssl::context::pem, ec);
     if (ec)
       throw std::runtime_error("no se pudieron leer el certificado o la clave TLS (" + ec.message() + ")");
+  }
+  for (const auto& proxy : o.trusted_proxies) {
+    error_code bad;
+    const auto address = asio::ip::make_address(proxy, bad);
+    if (bad) throw std::runtime_error("el proxy de confianza " + proxy + " no es una dirección IP válida");
+    impl_->trusted.push_back(Canonical(address));
   }
   error_code ec;
   const auto address = asio::ip::make_address(o.host == "localhost" ? "127.0.0.1" : o.host, ec);

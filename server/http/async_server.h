@@ -14,6 +14,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "server/http/message.h"
 
@@ -33,8 +34,13 @@ struct ServerOptions {
   // From its first byte, a request's whole head and body must be in within this.
   std::chrono::seconds request_timeout{20};
   std::chrono::seconds write_timeout{60};
+  // Connections (requests, through a trusted proxy) open at once from one client address.
   std::size_t max_connections_per_client = 256;
   std::size_t max_connections = 4096;
+  // Balancers whose X-Forwarded-For is believed: for a connection from one of these IP
+  // addresses the client is the header's last entry, the one the balancer added. From anyone
+  // else the header is ignored.
+  std::vector<std::string> trusted_proxies;
   std::string tls_cert;  // both set: HTTPS
   std::string tls_key;
 };
@@ -62,7 +68,7 @@ class AddressInUse : public std::runtime_error {
 class AsyncServer {
  public:
   // Binds at once. Raises AddressInUse, or std::runtime_error for other failures (a bad
-  // address, TLS files that cannot be read).
+  // address or proxy address, TLS files that cannot be read).
   AsyncServer(ServerOptions options, Handlers handlers);
   // Stops.
   ~AsyncServer();

@@ -8,6 +8,8 @@
 #include <utility>
 #include <vector>
 
+#include "server/http/departure.h"
+
 namespace server::http {
 
 struct Request {
@@ -17,6 +19,8 @@ struct Request {
   std::vector<std::pair<std::string, std::string>> headers;
   std::string body;
   std::string remote_address;  // the peer's IP address as text
+  // Set by the server for a request whose handler runs: told when the client leaves meanwhile.
+  std::shared_ptr<Departure> departure;
 
   // The value of header `name` (letter case ignored), empty when absent.
   std::string_view Header(std::string_view name) const noexcept;

@@ -40,7 +40,11 @@ std::filesystem::path FindHaproxy() {
 }
 
 // haproxy in the foreground on a free loopback port, balancing the servers' ports round robin
-// with the health check the deployment guide gives; stopped at the end.
+// with the health check the deployment guide gives, telling the servers each client's address
+// in X-Forwarded-For; it reaches them from kBalancerAddress. Stopped at the end.
+// Not the clients' 127.0.0.1, so the servers' logs show which address they took for a client.
+constexpr const char* kBalancerAddress = "127.0.0.5";
+
 class Balancer {
  public:
   Balancer(const std::filesystem::path& folder, const std::vector<int>& servers)
@@ -49,9 +53,9 @@ class Balancer {
     std::ofstream out(config);
     out << "global\n  maxconn 512\n"
         << "defaults\n  mode http\n  timeout connect 5s\n  timeout client 5m\n  timeout server 5m\n"
-        << "  retries 3\n  option redispatch\n"
+        << "  retries 3\n  option redispatch\n  option forwardfor\n"
         << "frontend insignias\n  bind 127.0.0.1:" << port_ << "\n  default_backend servers\n"
-        << "backend servers\n  balance roundrobin\n  option httpchk\n"
+        << "backend servers\n  balance roundrobin\n  source " << kBalancerAddress << "\n  option httpchk\n"
         << "  http-check send meth GET uri /ds/v1/health ver HTTP/1.1 hdr Host 127.0.0.1\n";
     for (std::size_t i = 0; i < servers.size(); ++i)
       out << "  server s" << i << " 127.0.0.1:" << servers[i] << " check inter 200ms fall 1 rise 1\n";
@@ -110,8 +114,8 @@ TEST(BalancedServers, ARunGoesThroughTheBalancerAndTheNextThroughTheServerLeft) 
   char pattern[] = "/tmp/insignias-balancer-XXXXXX";
   ASSERT_NE(::mkdtemp(pattern), nullptr);
   const std::filesystem::path folder(pattern);
-  // Clients name the balancer, not the server they reach.
-  const std::vector<std::string> allowed{"--allowed-host", "127.0.0.1"};
+  // Clients name the balancer, not the server they reach; the balancer names the client.
+  const std::vector<std::string> allowed{"--allowed-host", "127.0.0.1", "--trusted-proxy", kBalancerAddress};
   auto first = ServerProcess::Serving(db->target(), (folder / "first.log").string(), allowed);
   auto second = ServerProcess::Serving(db->target(), (folder / "second.log").string(), allowed);
   {
@@ -126,6 +130,9 @@ TEST(BalancedServers, ARunGoesThroughTheBalancerAndTheNextThroughTheServerLeft) 
     EXPECT_GT(results, 0);
     const std::string logs = FileText(folder / "first.log") + FileText(folder / "second.log");
     EXPECT_NE(logs.find("Procesar ended"), std::string::npos) << logs;
+    // The login lines name the client's address.
+    EXPECT_NE(logs.find(" from 127.0.0.1\n"), std::string::npos) << logs;
+    EXPECT_EQ(logs.find(std::string(" from ") + kBalancerAddress), std::string::npos) << logs;
 
     first.reset();  // SIGTERM, and waits for it to end
     const auto before = FileText(folder / "second.log").size();

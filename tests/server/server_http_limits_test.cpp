@@ -25,6 +25,7 @@
 #include "platform/datasnap/json_codec.h"
 #include "platform/ole/variant.h"
 #include "platform/rtl/utf.h"
+#include "raw_protocol.h"
 #include "server/class_ids.h"
 #include "server_fixture.h"
 #include "support/raw_connection.h"
@@ -243,6 +244,58 @@ TEST_F(HttpLimits, OneAddressKeepsOnlySoManyConnections) {
   // Once one closes, a new one is served.
   held.pop_back();
   EXPECT_EQ(HealthOnANewConnection(), 200);
+}
+
+// Behind a balancer named by --trusted-proxy, the client is the address the balancer adds to
+// X-Forwarded-For: the per-address cap and the login throttle tell two clients apart. From
+// any other peer the header is ignored, so a client cannot name itself someone else.
+TEST_F(HttpLimits, ClientsThroughATrustedProxyAreToldApartAndAForgedHeaderIsIgnored) {
+  Serve({"--trusted-proxy", "127.0.0.1", "--max-client-connections", "2"});
+  const int port = process_->port();
+  const auto forwarded = [](const std::string& client) { return "X-Forwarded-For: " + client + "\r\n"; };
+  const auto health = [&](const std::string& headers, const std::string& source) {
+    return StatusOf(Exchange(port,
+                             "GET /ds/v1/health HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) +
+                                 "\r\nConnection: close\r\n" + headers + "\r\n",
+                             source));
+  };
+
+  // Failed logins: each counted under the client's own address.
+  EXPECT_NE(LogInRaw(port, u"demo", u"mal", forwarded("198.51.100.1")).status, 0);
+  EXPECT_NE(LogInRaw(port, u"otro", u"mal", "X-Forwarded-For: 203.0.113.9, 198.51.100.2\r\n").status, 0);
+  EXPECT_NE(LogInRaw(port, u"tercero", u"mal", forwarded("198.51.100.3"), "127.0.0.2").status, 0);
+  const auto counted = [&](const std::string& address) {
+    return db_->Scalar("SELECT COUNT(*) FROM SV_INTEN WHERE CLA_INTE = 'a:" + address + "'");
+  };
+  EXPECT_EQ(counted("198.51.100.1"), 1);
+  EXPECT_EQ(counted("198.51.100.2"), 1) << "the last entry is the one the balancer added";
+  EXPECT_EQ(counted("203.0.113.9"), 0);
+  EXPECT_EQ(counted("127.0.0.2"), 1) << "an untrusted peer is counted as itself";
+  EXPECT_EQ(counted("198.51.100.3"), 0);
+  EXPECT_EQ(counted("127.0.0.1"), 0);
+
+  // One client holds two requests (heads in, bodies still to come): its third is refused,
+  // another client's goes through, and so does a forged header from an untrusted peer.
+  std::vector<std::unique_ptr<RawConnection>> held;
+  for (int i = 0; i < 2; ++i) {
+    held.push_back(std::make_unique<RawConnection>(port));
+    ASSERT_TRUE(held.back()->Send(Head("/ds/v1/connect", forwarded("198.51.100.1"), 100)));
+  }
+  EXPECT_TRUE(test_support::WaitUntil([&] { return health(forwarded("198.51.100.1"), {}) == 503; }));
+  EXPECT_EQ(health(forwarded("198.51.100.4"), {}), 200);
+  EXPECT_EQ(health(forwarded("198.51.100.1"), "127.0.0.2"), 200);
+  // An untrusted peer's connections are its own, whatever they say.
+  std::vector<std::unique_ptr<RawConnection>> untrusted;
+  for (int i = 0; i < 2; ++i) {
+    untrusted.push_back(std::make_unique<RawConnection>(port, "127.0.0.3"));
+    ASSERT_TRUE(untrusted.back()->Send(
+        Head("/ds/v1/connect", forwarded("198.51.100." + std::to_string(10 + i)), 100)));
+  }
+  EXPECT_TRUE(
+      test_support::WaitUntil([&] { return health(forwarded("198.51.100.12"), "127.0.0.3") == 503; }));
+  // Once the client's held requests end, it is served again.
+  held.clear();
+  EXPECT_TRUE(test_support::WaitUntil([&] { return health(forwarded("198.51.100.1"), {}) == 200; }));
 }
 
 TEST_F(HttpLimits, AThrottledLoginHoldsNoWorkerForItsDelay) {

@@ -1,6 +1,7 @@
 // What a statement from outside may cost: its time and the size of its answer, each a server
-// setting; and a stop (SIGTERM) that ends the server soon whatever runs, a provider statement
-// or a liquidation, with nothing half-written.
+// setting; a client that leaves before its answer, which stops the statement; and a stop
+// (SIGTERM) that ends the server soon whatever runs, a provider statement or a liquidation,
+// with nothing half-written.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -10,14 +11,17 @@
 #include <thread>
 
 #include "platform/datasnap/http_app_server.h"
+#include "platform/datasnap/json_codec.h"
 #include "platform/datasnap/late_bound_call.h"
 #include "platform/rtl/datetime.h"
 #include "platform/rtl/exceptions.h"
 #include "platform/rtl/utf.h"
+#include "raw_protocol.h"
 #include "run_calls.h"
 #include "server/class_ids.h"
 #include "server_fixture.h"
 #include "support/file_text.h"
+#include "support/raw_connection.h"
 #include "support/run_gate.h"
 #include "support/wait_until.h"
 
@@ -116,6 +120,39 @@ TEST_P(ServerLimits, SigtermStopsARunningStatementAndTheServerEnds) {
   if (db_->is_pg()) {
     EXPECT_EQ(db_->Scalar(kServerActive), 0);
   }
+}
+
+// A client that sends a long statement and closes its connection before the first row: the
+// statement stops then, not at its budget, and the server answers on.
+TEST_P(ServerLimits, AStatementStopsWhenItsClientLeavesBeforeItsFirstRow) {
+  const auto log = std::filesystem::temp_directory_path() /
+                   ("leaving-" + GetParam() + "-" + std::to_string(::getpid()) + ".log");
+  std::filesystem::remove(log);
+  auto process = ServerProcess::Serving(db_->target(), log.string(), {"--statement-timeout", "3600"});
+  const auto login = LogInRaw(process->port(), u"demo", kPassword);
+  ASSERT_EQ(login.status, 0) << login.error;
+  {
+    test_support::RawConnection client(process->port());
+    ASSERT_TRUE(client.Send(PostRequest(process->port(), "/ds/v1/records",
+                                        datasnap::EncodeRecordsRequest(u"DtsPTemporal", kCrossJoin, {}),
+                                        "X-Connection: " + login.token + "\r\n")));
+    if (db_->is_pg()) {
+      ASSERT_TRUE(WaitFor(*db_, kServerActive)) << "the statement never ran";
+    }
+  }
+  EXPECT_TRUE(test_support::WaitUntil(
+      [&] {
+        return test_support::ReadFile(log).find("stopped: the client closed its connection") !=
+               std::string::npos;
+      },
+      test_support::kStateBound, std::chrono::milliseconds(20)))
+      << test_support::ReadFile(log);
+  if (db_->is_pg()) {
+    EXPECT_TRUE(test_support::WaitUntil([&] { return db_->Scalar(kServerActive) == 0; }));
+  }
+  auto server = LoggedInTo(*process);
+  EXPECT_EQ(RecordsError(*server, u"SELECT COUNT(*) FROM BI_EMPLE"), "");
+  std::filesystem::remove(log);
 }
 
 // A stop halfway through a run: the run ends after the employee it is on, with its rows whole,

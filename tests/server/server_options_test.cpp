@@ -44,13 +44,24 @@ TEST(ServerOptions, RefusesWhatItCannotRead) {
   EXPECT_EQ(Parse({"--listen", "h:99999"}).exit_code, 2);
   EXPECT_NE(Parse({"--init-demo", "-3"}).exit_code.value_or(0), 0);
   EXPECT_NE(Parse({"--no-such-option"}).exit_code.value_or(0), 0);
+  const auto proxy = Parse({"--trusted-proxy", "balancer.example"});
+  EXPECT_EQ(proxy.exit_code, 2);
+  EXPECT_NE(proxy.message.find("--trusted-proxy espera una dirección IP"), std::string::npos)
+      << proxy.message;
+}
+
+TEST(ServerOptions, TrustedProxiesAreIpAddressesAndRepeat) {
+  const auto p = Parse({"--trusted-proxy", "10.0.0.5", "--trusted-proxy", "::1"});
+  ASSERT_FALSE(p.exit_code) << p.message;
+  EXPECT_EQ(p.options.trusted_proxies, (std::vector<std::string>{"10.0.0.5", "::1"}));
+  EXPECT_TRUE(Parse({}).options.trusted_proxies.empty());
 }
 
 TEST(ServerOptions, HelpNamesEveryOption) {
   const auto p = Parse({"--help"});
   ASSERT_EQ(p.exit_code, 0);
   for (const char* option :
-       {"--listen", "--database", "--init-demo", "--tls-cert", "--tls-key", "--insecure"})
+       {"--listen", "--database", "--init-demo", "--tls-cert", "--tls-key", "--insecure", "--trusted-proxy"})
     EXPECT_NE(p.message.find(option), std::string::npos) << option;
 }
 
