@@ -1,6 +1,9 @@
 // What only the PostgreSQL driver does: connection strings, a dropped connection, COMMIT after
-// a failure, row and advisory locks, the parameter rewrite against a real server.
+// a failure, row and advisory locks, the parameter rewrite against a real server, a deadline
+// that goes with the transaction it was set for.
 #include <gtest/gtest.h>
+
+#include <chrono>
 
 #include "platform/dac/open.h"
 #include "platform/rtl/exceptions.h"
@@ -207,4 +210,30 @@ TEST_F(PgDriver, StatementsSurviveManyPreparesAndTypeChanges) {
   }
   EXPECT_LE(Scalar(*db_, "SELECT COUNT(*) FROM pg_prepared_statements").as_integer(), 20)
       << "server-side statements of finished statements are dropped";
+}
+
+// A deadline set before a transaction holds inside it and leaves with it, so the next user of
+// the connection meets the session's own setting; outside a transaction it is the session's
+// value until lifted. Either way a statement past it is stopped.
+TEST_F(PgDriver, ADeadlineGoesWithItsTransactionAndLeavesTheSessionAsItWas) {
+  using std::chrono::steady_clock;
+  const auto timeout = [&] { return Scalar(*db_, "SHOW statement_timeout").as_text(); };
+  const std::string own = timeout();
+  for (const bool in_transaction : {true, false}) {
+    SCOPED_TRACE(in_transaction ? "in a transaction" : "outside one");
+    db_->set_deadline(steady_clock::now() + std::chrono::seconds(30));
+    if (in_transaction) db_->begin(TxMode::ReadOnly);
+    EXPECT_NE(timeout(), own);
+    if (in_transaction) db_->rollback();
+    db_->set_deadline(steady_clock::time_point::max());
+    EXPECT_EQ(timeout(), own);
+
+    db_->set_deadline(steady_clock::now() + std::chrono::milliseconds(200));
+    if (in_transaction) db_->begin(TxMode::ReadOnly);
+    EXPECT_THROW(Scalar(*db_, "SELECT pg_sleep(60)"), rtl::EDatabaseError);
+    EXPECT_TRUE(dac::IsCancelError(db_->last_error())) << db_->last_error().message;
+    db_->rollback();
+    db_->set_deadline(steady_clock::time_point::max());
+    EXPECT_EQ(timeout(), own);
+  }
 }

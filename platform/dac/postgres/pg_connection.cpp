@@ -89,13 +89,9 @@ PgConnection::PgConnection(const ConnectionParams& params) : session_(std::make_
 }
 
 void PgConnection::set_deadline(std::chrono::steady_clock::time_point deadline) {
-  long long ms = 0;  // none
-  if (deadline != std::chrono::steady_clock::time_point::max()) {
-    const auto left =
-        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-    ms = std::clamp<long long>(left.count(), 1, 2'000'000'000);
-  }
-  execute("SET statement_timeout = " + std::to_string(ms));
+  // Sent with the next BEGIN or before the next statement, not on its own.
+  session_->deadline = deadline;
+  session_->local_sent = session_->session_sent = false;
 }
 
 void PgConnection::interrupt() noexcept {
@@ -135,7 +131,7 @@ std::int64_t PgConnection::execute(std::string_view sql) {
 
 void PgConnection::begin(TxMode mode) {
   if (in_transaction()) session_->raise("", "A transaction is already active");
-  session_->exec_internal(mode == TxMode::ReadOnly ? "BEGIN READ ONLY" : "BEGIN");
+  session_->begin_with_deadline(mode == TxMode::ReadOnly ? "BEGIN READ ONLY" : "BEGIN");
 }
 
 void PgConnection::commit() {
@@ -143,10 +139,12 @@ void PgConnection::commit() {
   if (!in_transaction()) session_->raise("", "No transaction is active");
   if (PQtransactionStatus(c) == PQTRANS_INERROR) {
     session_->exec_internal("ROLLBACK");
+    session_->transaction_ended();
     session_->drop_stale_statements();
     session_->raise("25P02", "The transaction was rolled back, not committed: a statement in it had failed");
   }
   auto result = session_->exec_internal("COMMIT");
+  session_->transaction_ended();
   session_->drop_stale_statements();
   if (std::string_view(PQcmdStatus(result.get())) == "ROLLBACK")
     session_->raise("40000", "The transaction was rolled back, not committed");
@@ -156,6 +154,7 @@ void PgConnection::rollback() {
   // A lost connection has no transaction left to roll back: the server ended it.
   if (!in_transaction()) return;
   session_->exec_internal("ROLLBACK");
+  session_->transaction_ended();
   session_->drop_stale_statements();
 }
 

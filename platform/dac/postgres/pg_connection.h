@@ -34,7 +34,9 @@ class PLATFORM_API PgConnection final : public Connection {
   // Also notices a server that closed the connection meanwhile, without a round trip.
   bool is_alive() override;
   const DatabaseError& last_error() const noexcept override;
-  // The server's statement_timeout, from the time left now; ends nothing already running.
+  // The server's statement_timeout, from the time left when it is sent: with the next BEGIN
+  // (SET LOCAL in the same round trip, lifted by the transaction's end) or before the next
+  // statement outside a transaction. Ends nothing already running.
   void set_deadline(std::chrono::steady_clock::time_point deadline) override;
   // Ends the connection's backend from a connection of its own: whatever it runs stops at once,
   // and this connection is broken from then on (is_alive answers false).

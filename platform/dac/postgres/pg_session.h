@@ -4,6 +4,7 @@
 #include <libpq-fe.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -40,6 +41,15 @@ struct PgSession {
   // The statement whose streamed rows the connection is still delivering, if any.
   const void* streaming = nullptr;
 
+  // The deadline set_deadline asked for, sent with what goes to the server anyway so that it
+  // costs no round trip of its own: with a transaction's BEGIN as SET LOCAL (the transaction's
+  // end lifts it); before a statement outside a transaction as the session's value.
+  std::chrono::steady_clock::time_point deadline = std::chrono::steady_clock::time_point::max();
+  bool local_sent = false;     // this transaction's statement_timeout follows `deadline`
+  bool local_limit = false;    // this transaction has a SET LOCAL limit of ours
+  bool session_sent = false;   // the session's statement_timeout follows `deadline`
+  bool session_limit = false;  // the session has a statement_timeout of ours
+
   // Records and raises the failure of `result` (or of the connection when there is none); a
   // broken connection is reported as such.
   [[noreturn]] void fail(const PGresult* result);
@@ -48,6 +58,12 @@ struct PgSession {
   PgResult exec_internal(const char* sql);
   // Drops stale server-side statements when no transaction is open; never raises.
   void drop_stale_statements() noexcept;
+  // BEGIN (`begin` is its text) with the deadline in the same round trip.
+  void begin_with_deadline(const char* begin);
+  // Before a statement: sends the deadline when what the server has does not follow it.
+  void apply_deadline();
+  // After COMMIT or ROLLBACK: the transaction's own setting went with it.
+  void transaction_ended() noexcept { local_sent = local_limit = false; }
 };
 
 }  // namespace dac

@@ -105,6 +105,7 @@ StepResult PgStatement::run() {
   const int count = static_cast<int>(values.size());
   const bool once = use_ == Use::Once;
   if (!once && (server_name_.empty() || types != server_types_)) prepare_on_server(types);
+  session_->apply_deadline();
   if (!streamed_) {
     return take_first(once ? PQexecParams(conn, server_text_.c_str(), count, types.data(), values.data(),
                                           lengths.data(), formats.data(), 0)
