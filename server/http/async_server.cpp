@@ -87,8 +87,7 @@ std::string Canonical(asio::ip::address address) {
 std::string LastForwarded(const Request& head) {
   std::string_view last;
   for (const auto& [name, value] : head.headers)
-    if (name.size() == 15 && !NameBefore(name, "X-Forwarded-For") && !NameBefore("X-Forwarded-For", name))
-      last = value;
+    if (!NameBefore(name, "X-Forwarded-For") && !NameBefore("X-Forwarded-For", name)) last = value;
   const auto comma = last.rfind(',');
   if (comma != std::string_view::npos) last.remove_prefix(comma + 1);
   while (!last.empty() && (last.front() == ' ' || last.front() == '\t')) last.remove_prefix(1);
