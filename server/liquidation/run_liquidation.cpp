@@ -149,9 +149,9 @@ class LiquidationRun {
     ProgressStep step = last_step_;
     step.ordinal = processed_;
     step.total = total_;
-    registry_.Update(step, Described(stop_ == Stop::Asked ? kStopped
-                                     : log_.errors() > 0  ? kEndedWithErrors
-                                                          : kEnded));
+    registry_.Update(step, Described(stop_ != Stop::None ? kStopped
+                                     : log_.errors() > 0 ? kEndedWithErrors
+                                                         : kEnded));
     log_.Close();
     claim_.End(total_, processed_, log_.errors());
     using Outcome = liquidation::RunHistory::Outcome;

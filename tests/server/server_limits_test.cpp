@@ -208,6 +208,9 @@ TEST_P(ServerLimits, SigtermDuringARunEndsItAfterAnEmployeeAndARerunMatchesAClea
             1);
   const auto kept = db_->Scalar("SELECT COUNT(*) FROM BP_LIQIN");
   EXPECT_LT(kept, fingerprint(*clean)[0]);
+  // Its registry row says it was stopped, as its history row does.
+  EXPECT_EQ(db_->Scalar("SELECT COUNT(*) FROM GN_RGPRO WHERE DES_RGPR = 'Liquidación detenida'"), 1);
+  EXPECT_EQ(db_->Scalar("SELECT COUNT(*) FROM BP_HILIQ WHERE EST_EJEC = 'D'"), 1);
 
   gate.Open();
   auto again = ServerProcess::Serving(db_->target());
