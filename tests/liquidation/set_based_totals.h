@@ -28,17 +28,21 @@ inline std::string SetBasedTotals(bool with_evaluation) {
 }
 
 // The same totals written to BP_LIQIN as a run writes them, replacing earlier rows of the
-// range; also binds :FEC_LIQU, :RMT_IPRO and :COD_USUA.
-inline std::string SetBasedLiquidation(bool with_evaluation) {
+// range; also binds :FEC_LIQU, :RMT_IPRO and :COD_USUA, and :RMT_EJEC when `names_its_run` (a
+// run's rows name it, which also moves them in BP_LIQIN's index of runs).
+inline std::string SetBasedLiquidation(bool with_evaluation, bool names_its_run = false) {
+  const std::string run_column = names_its_run ? ", RMT_EJEC" : "";
+  const std::string run_value = names_its_run ? ", :RMT_EJEC" : "";
+  const std::string run_update = names_its_run ? ", RMT_EJEC = excluded.RMT_EJEC" : "";
   return "INSERT INTO BP_LIQIN (COD_EMPL, NUM_INSI, PUN_TOTA, PUN_EVAL, PUN_LIQU, COD_EMPR, FEC_INIC, "
-         "FEC_FINA, "
-         "FEC_LIQU, RMT_IPRO, COD_USUA) SELECT T.*, :COD_EMPR, :FEC_INIC, :FEC_FINA, :FEC_LIQU, :RMT_IPRO, "
-         ":COD_USUA FROM (" +
-         SetBasedTotals(with_evaluation) +
+         "FEC_FINA, FEC_LIQU, RMT_IPRO, COD_USUA" +
+         run_column + ") SELECT T.*, :COD_EMPR, :FEC_INIC, :FEC_FINA, :FEC_LIQU, :RMT_IPRO, :COD_USUA" +
+         run_value + " FROM (" + SetBasedTotals(with_evaluation) +
          ") T WHERE 1 = 1 ON CONFLICT (COD_EMPR, COD_EMPL, FEC_INIC, FEC_FINA) DO UPDATE SET "
          "NUM_INSI = excluded.NUM_INSI, PUN_TOTA = excluded.PUN_TOTA, PUN_EVAL = excluded.PUN_EVAL, "
          "PUN_LIQU = excluded.PUN_LIQU, FEC_LIQU = excluded.FEC_LIQU, RMT_IPRO = excluded.RMT_IPRO, "
-         "COD_USUA = excluded.COD_USUA";
+         "COD_USUA = excluded.COD_USUA" +
+         run_update;
 }
 
 }  // namespace liquidation_test
