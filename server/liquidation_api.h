@@ -68,7 +68,6 @@ EmployeeList ReadRunEmployees(dac::Connection& db, const RunInput& run, const Se
 // Where a run reports while it works. The server object passes one to every run.
 struct ProgressStep {
   double employee = 0;       // COD_EMPL being processed
-  rtl::String name;          // its NOM_EMPL (and APE_EMPL), as written to the registry row
   rtl::Integer ordinal = 0;  // records reached so far (NRO_REGI)
   rtl::Integer total = 0;    // records of the run (NUM_RGPR)
 };

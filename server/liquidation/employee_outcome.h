@@ -52,6 +52,10 @@ struct EmployeeOutcome {
 // has an evaluation period. The first that fails gives the error.
 EmployeeOutcome LiquidateEmployee(const EmployeeRow& employee, const EmployeeFacts& facts,
                                   const RunRange& range);
+// The same for the employee at `index` of a run's list, whose texts are decoded only for a
+// message.
+EmployeeOutcome LiquidateEmployee(const EmployeeList& employees, std::size_t index,
+                                  const EmployeeFacts& facts, const RunRange& range);
 
 // points x score / 100 in hundredths, rounded half away from zero; points x 100 without a
 // score. The score counts to two decimals, as PUN_EVAL keeps it.

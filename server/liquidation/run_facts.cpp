@@ -36,10 +36,27 @@ void SortByEmployee(std::vector<Entry>& entries) {
     std::sort(entries.begin(), entries.end(), before);
 }
 
+// A run asks in the order of its employee statement, which mostly climbs through the codes
+// (within a day of awards, say): the search starts at the last entry found and looks ahead in
+// doubling steps before it halves, so a near entry costs a few steps, not a search of the whole
+// company. `next` is where the last search ended.
 template <class Entry>
-const Entry* FindEmployee(const std::vector<Entry>& entries, double employee) {
-  const auto at = std::lower_bound(entries.begin(), entries.end(), employee,
+const Entry* FindEmployee(const std::vector<Entry>& entries, double employee, std::size_t& next) {
+  std::size_t low = 0, high = entries.size();
+  if (next < high && entries[next].employee <= employee) {
+    low = next;
+    for (std::size_t step = 1; low + step < high; step *= 2) {
+      if (entries[low + step].employee >= employee) {
+        high = low + step + 1;
+        break;
+      }
+      low += step;
+    }
+  }
+  const auto at = std::lower_bound(entries.begin() + static_cast<std::ptrdiff_t>(low),
+                                   entries.begin() + static_cast<std::ptrdiff_t>(high), employee,
                                    [](const Entry& e, double code) { return e.employee < code; });
+  next = static_cast<std::size_t>(at - entries.begin());
   return at != entries.end() && at->employee == employee ? &*at : nullptr;
 }
 
@@ -85,7 +102,7 @@ void RunFacts::LoadScores(const EvaluationPeriod& period) {
 
 EmployeeFacts RunFacts::Of(double employee) {
   EmployeeFacts facts;
-  if (const Awards* found = FindEmployee(with_awards_, employee)) {
+  if (const Awards* found = FindEmployee(with_awards_, employee, next_awards_)) {
     facts.exists = true;
     facts.active = found->active;
     facts.awards = found->awards;
@@ -101,7 +118,7 @@ EmployeeFacts RunFacts::Of(double employee) {
     }
     state_lookup_->reset();
   }
-  if (const Score* score = FindEmployee(scores_, employee)) facts.score = score->score;
+  if (const Score* score = FindEmployee(scores_, employee, next_score_)) facts.score = score->score;
   return facts;
 }
 

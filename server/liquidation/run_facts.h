@@ -45,6 +45,8 @@ class RunFacts {
   rtl::SmallInt company_;
   std::vector<Awards> with_awards_;
   std::vector<Score> scores_;
+  std::size_t next_awards_ = 0;  // where the next look-up tries first
+  std::size_t next_score_ = 0;
   std::unique_ptr<dac::Statement> state_lookup_;
 };
 

@@ -139,7 +139,7 @@ class LiquidationRun {
     if (taken_up_ == 0) return;
     last_step_.ordinal = processed_;
     last_step_.total = total_;
-    registry_.Update(last_step_, Described(kWorking));
+    registry_.Update(last_step_, LastName(), Described(kWorking));
     claim_.Report(total_, processed_, 0);
   }
 
@@ -149,9 +149,10 @@ class LiquidationRun {
     ProgressStep step = last_step_;
     step.ordinal = processed_;
     step.total = total_;
-    registry_.Update(step, Described(stop_ != Stop::None ? kStopped
-                                     : log_.errors() > 0 ? kEndedWithErrors
-                                                         : kEnded));
+    registry_.Update(step, LastName(),
+                     Described(stop_ != Stop::None ? kStopped
+                               : log_.errors() > 0 ? kEndedWithErrors
+                                                   : kEnded));
     log_.Close();
     claim_.End(total_, processed_, log_.errors());
     using Outcome = liquidation::RunHistory::Outcome;
@@ -175,8 +176,11 @@ class LiquidationRun {
     end.Commit();
   }
 
-  ProgressStep StepAt(const EmployeeRow& employee, std::size_t index) const {
-    return {employee.code, EmployeeName(employee), taken_up_ + static_cast<rtl::Integer>(index + 1), total_};
+  // The name of the last employee this run reached, for the registry row; built only when it
+  // is written.
+  rtl::String LastName() const {
+    if (employees_ == nullptr || processed_ <= taken_up_) return u"";
+    return EmployeeName(employees_->Row(static_cast<std::size_t>(processed_ - taken_up_ - 1)));
   }
 
   // The employees in groups of about kRegistryIntervalSeconds of work, one commit each. A group's
@@ -184,6 +188,7 @@ class LiquidationRun {
   // again with them. Log entries wait for the end of their group, so a rollback loses none.
   void Liquidate(const EmployeeList& employees, liquidation::RunFacts& facts,
                  const liquidation::RunRange& range) {
+    employees_ = &employees;
     RunTransaction work(db_);
     Begin();
     work.CommitAndContinue();
@@ -193,13 +198,11 @@ class LiquidationRun {
     auto gate = liquidation::RunGate::ForRun();
     auto group_start = Clock::now();
     Group group;
-    std::vector<EmployeeRow> batch;  // the employees of the current batch, decoded
     std::size_t next = 0;
     while (next < employees.size() && stop_ == Stop::None) {
       const std::size_t first_row = group.rows.size();
       std::size_t end = std::min(employees.size(), next + static_cast<std::size_t>(writer.batch_rows()));
       bool held = false;
-      batch.clear();
       for (std::size_t i = next; i < end; ++i) {
         if (progress_.StopRequested()) {
           stop_ = Stop::Shutdown;
@@ -211,8 +214,7 @@ class LiquidationRun {
           end = i;
           break;
         }
-        batch.push_back(employees.Row(i));
-        auto outcome = liquidation::LiquidateEmployee(batch.back(), facts.Of(batch.back().code), range);
+        auto outcome = liquidation::LiquidateEmployee(employees, i, facts.Of(employees.code(i)), range);
         if (outcome.row) {
           group.rows.push_back(*outcome.row);
           group.row_employee.push_back(i);
@@ -223,7 +225,7 @@ class LiquidationRun {
       if (group.written)
         group.written = writer.TryWrite(std::span<const LiquidationRow>(group.rows).subspan(first_row));
       for (std::size_t i = next; i < end; ++i) {
-        last_step_ = StepAt(batch[i - next], i);
+        last_step_ = {employees.code(i), taken_up_ + static_cast<rtl::Integer>(i + 1), total_};
         processed_ = last_step_.ordinal;
         progress_.Registry(last_step_);
       }
@@ -233,7 +235,7 @@ class LiquidationRun {
       if (!more || held || Clock::now() - group_start >= interval) {
         EndGroup(employees, writer, group);
         if (more) {
-          if (processed_ > taken_up_) registry_.Update(last_step_, Described(kWorking));
+          if (processed_ > taken_up_) registry_.Update(last_step_, LastName(), Described(kWorking));
           claim_.Report(total_, processed_, log_.errors());
           history_.Report(Totals());
           work.CommitAndContinue([&] {
@@ -303,6 +305,7 @@ class LiquidationRun {
   std::int64_t cents_ = 0;
   rtl::Integer processed_ = 0;
   ProgressStep last_step_;
+  const EmployeeList* employees_ = nullptr;  // those of the run, once it liquidates
   Stop stop_ = Stop::None;
   rtl::Integer taken_up_ = 0;  // employees the stopped runs it continues liquidated
   rtl::String taken_up_note_;  // empty unless it continues stopped runs

@@ -66,13 +66,13 @@ void RunRegistry::Start(rtl::Integer total, rtl::StringView description) {
   RunToEnd(*insert);
 }
 
-void RunRegistry::Update(const ProgressStep& step, rtl::StringView description) {
+void RunRegistry::Update(const ProgressStep& step, rtl::StringView name, rtl::StringView description) {
   if (!update_) {
     update_ = db_.prepare(kUpdate);
     BindIdentity(*update_, run_);
   }
   update_->bind("COD_EMPL", DataType::Float, Value::real(step.employee));
-  update_->bind("NOM_EMPL", DataType::String, Cut(step.name, kNameLength));
+  update_->bind("NOM_EMPL", DataType::String, Cut(name, kNameLength));
   update_->bind("NRO_REGI", DataType::Integer, Value::integer(step.ordinal));
   update_->bind("NUM_RGPR", DataType::Float, Value::real(step.total));
   update_->bind("DES_RGPR", DataType::String, Cut(description, kDescriptionLength));

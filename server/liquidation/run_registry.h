@@ -20,7 +20,7 @@ class RunRegistry {
   // `total` records.
   void Start(rtl::Integer total, rtl::StringView description);
   // The row as of `step`, stamped with the current time.
-  void Update(const ProgressStep& step, rtl::StringView description);
+  void Update(const ProgressStep& step, rtl::StringView name, rtl::StringView description);
 
  private:
   dac::Connection& db_;

@@ -2,6 +2,8 @@
 // facts read before writing, and the result rows each written all or nothing.
 #include <gmock/gmock.h>
 
+#include <vector>
+
 #include "liquidation/liquidation_fixture.h"
 #include "server/liquidation/result_writer.h"
 #include "server/liquidation/run_claim.h"
@@ -88,15 +90,22 @@ TEST_P(RunPartsTest, FactsCountTheAwardsOfTheRangeWithTheirStateAndTheScoresOfTh
       {103, true, false, 1, 1, 30, 100},         {104, true, true, 1, 0, 0, 80},
       {105, true, true, 2, 2, 20, std::nullopt}, {999, false, false, 0, 0, 0, std::nullopt},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.employee);
-    const auto f = facts.Of(c.employee);
-    EXPECT_EQ(f.exists, c.exists);
-    EXPECT_EQ(f.active, c.active);
-    EXPECT_EQ(f.awards, c.awards);
-    EXPECT_EQ(f.valued_awards, c.valued);
-    EXPECT_EQ(f.points, c.points);
-    EXPECT_EQ(f.score, c.score);
+  // A run asks in its statement's order, whatever it is, and may ask for an employee twice.
+  const std::vector<std::vector<int>> orders = {
+      {0, 1, 2, 3, 4, 5}, {5, 4, 3, 2, 1, 0}, {0, 2, 4, 1, 3, 5}, {3, 3, 0, 5, 1, 1, 4, 2}, {5, 0, 5, 0}};
+  for (const auto& order : orders) {
+    RunFacts asked(*db_, 1, range);
+    for (const int i : order) {
+      const auto& c = cases[i];
+      SCOPED_TRACE(c.employee);
+      const auto f = asked.Of(c.employee);
+      EXPECT_EQ(f.exists, c.exists);
+      EXPECT_EQ(f.active, c.active);
+      EXPECT_EQ(f.awards, c.awards);
+      EXPECT_EQ(f.valued_awards, c.valued);
+      EXPECT_EQ(f.points, c.points);
+      EXPECT_EQ(f.score, c.score);
+    }
   }
   // An employee of the company without awards in the range is still known, with its state.
   exec("INSERT INTO BI_EMPLE (COD_EMPR, COD_EMPL, NOM_EMPL, ACT_ESTA) VALUES (1, 106, 'Sin', 'I')");
