@@ -39,7 +39,7 @@ std::vector<dac::Value> SharedValues(const RunInput& run, rtl::TDateTime liquida
           dac::Value::integer(run_id)};
 }
 
-int BatchRowsFor(const dac::Connection& db) { return dac::SameName(db.driver_id(), "PG") ? 64 : 16; }
+bool IsPostgres(const dac::Connection& db) { return dac::SameName(db.driver_id(), "PG"); }
 
 constexpr std::string_view kBatchSavepoint = "LIQ_LOTE";
 constexpr std::string_view kRowSavepoint = "LIQ_EMPL";
@@ -49,7 +49,8 @@ constexpr std::string_view kRowSavepoint = "LIQ_EMPL";
 ResultWriter::ResultWriter(dac::Connection& db, const RunInput& run, rtl::TDateTime liquidated_at,
                            rtl::Integer run_id)
     : db_(db),
-      batch_rows_(BatchRowsFor(db)),
+      batch_rows_(IsPostgres(db) ? 64 : 16),
+      key_order_(IsPostgres(db)),
       insert_(db, ResultShape(), SharedValues(run, liquidated_at, run_id), batch_rows_) {}
 
 ResultWriter::~ResultWriter() = default;

@@ -4,6 +4,7 @@
 #include <functional>
 #include <optional>
 #include <span>
+#include <vector>
 
 #include "platform/rtl/datetime.h"
 #include "platform/rtl/exceptions.h"
@@ -184,8 +185,11 @@ class LiquidationRun {
   }
 
   // The employees in groups of about kRegistryIntervalSeconds of work, one commit each. A group's
-  // rows go in batches without savepoints; when one fails, the group is rolled back and written
-  // again with them. Log entries wait for the end of their group, so a rollback loses none.
+  // rows are written at its end, in the order of BP_LIQIN's key (in the statement's order the
+  // index is hit all over, which costs PostgreSQL about twice as much), in batches without
+  // savepoints; when one fails, the group is rolled back and written again with them. Log entries
+  // wait for the end of their group, so a rollback loses none. The time a group's writes will take
+  // is estimated from the last group's, so that a group still ends at about the interval.
   void Liquidate(const EmployeeList& employees, liquidation::RunFacts& facts,
                  const liquidation::RunRange& range) {
     employees_ = &employees;
@@ -197,10 +201,11 @@ class LiquidationRun {
     const auto interval = std::chrono::duration<double>(liquidation::kRegistryIntervalSeconds);
     auto gate = liquidation::RunGate::ForRun();
     auto group_start = Clock::now();
+    // Per row; the first group's is a guess on the slow side, so it ends early rather than late.
+    std::chrono::duration<double> write_cost = std::chrono::microseconds(50);
     Group group;
     std::size_t next = 0;
     while (next < employees.size() && stop_ == Stop::None) {
-      const std::size_t first_row = group.rows.size();
       std::size_t end = std::min(employees.size(), next + static_cast<std::size_t>(writer.batch_rows()));
       bool held = false;
       for (std::size_t i = next; i < end; ++i) {
@@ -222,8 +227,6 @@ class LiquidationRun {
           group.problems.emplace_back(i, std::move(outcome.error));
         }
       }
-      if (group.written)
-        group.written = writer.TryWrite(std::span<const LiquidationRow>(group.rows).subspan(first_row));
       for (std::size_t i = next; i < end; ++i) {
         last_step_ = {employees.code(i), taken_up_ + static_cast<rtl::Integer>(i + 1), total_};
         processed_ = last_step_.ordinal;
@@ -232,8 +235,12 @@ class LiquidationRun {
       next = end;
       const bool more = next < employees.size() && stop_ == Stop::None;
       // A held run first shows where it waits.
-      if (!more || held || Clock::now() - group_start >= interval) {
+      const auto pending = write_cost * static_cast<double>(group.rows.size());
+      if (!more || held || Clock::now() - group_start + pending >= interval) {
+        const auto write_start = Clock::now();
+        const std::size_t rows = group.rows.size();
         EndGroup(employees, writer, group);
+        if (rows > 0) write_cost = (Clock::now() - write_start) / static_cast<double>(rows);
         if (more) {
           if (processed_ > taken_up_) registry_.Update(last_step_, LastName(), Described(kWorking));
           claim_.Report(total_, processed_, log_.errors());
@@ -264,13 +271,34 @@ class LiquidationRun {
     std::vector<LiquidationRow> rows;
     std::vector<std::size_t> row_employee;                      // employee of each row
     std::vector<std::pair<std::size_t, rtl::String>> problems;  // employee and log message
-    bool written = true;                                        // every batch so far went in
   };
+
+  // The group's rows in the order they are written: by employee code.
+  static void SortByEmployee(Group& group) {
+    std::vector<std::size_t> order(group.rows.size());
+    for (std::size_t r = 0; r < order.size(); ++r) order[r] = r;
+    const auto by_code = [&](std::size_t a, std::size_t b) {
+      return group.rows[a].employee < group.rows[b].employee;
+    };
+    if (std::is_sorted(order.begin(), order.end(), by_code)) return;
+    std::stable_sort(order.begin(), order.end(), by_code);
+    std::vector<LiquidationRow> rows;
+    std::vector<std::size_t> row_employee;
+    rows.reserve(order.size());
+    row_employee.reserve(order.size());
+    for (const std::size_t r : order) {
+      rows.push_back(group.rows[r]);
+      row_employee.push_back(group.row_employee[r]);
+    }
+    group.rows = std::move(rows);
+    group.row_employee = std::move(row_employee);
+  }
 
   // The group's rows are in (written again if a batch failed) and its entries in the log.
   void EndGroup(const EmployeeList& employees, liquidation::ResultWriter& writer, Group& group) {
+    if (writer.writes_in_key_order()) SortByEmployee(group);
     std::vector<bool> failed(group.rows.size(), false);
-    if (!group.written) {
+    if (!writer.TryWrite(group.rows)) {
       db_.rollback();
       RunTransaction::Begin(db_);
       for (auto& failure : writer.Write(group.rows)) {
