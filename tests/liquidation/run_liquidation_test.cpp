@@ -122,24 +122,31 @@ TEST_P(RunLiquidationTest, OtherCompaniesAreNeitherReadNorWritten) {
 
 TEST_P(RunLiquidationTest, AnEmployeeWhoseRowFailsIsLoggedWithoutUndoingTheOthers) {
   if (is_pg())
-    exec("ALTER TABLE BP_LIQIN ADD CONSTRAINT BP_LIQIN_PRUEBA CHECK (COD_EMPL <> 102)");
+    exec("ALTER TABLE BP_LIQIN ADD CONSTRAINT BP_LIQIN_PRUEBA CHECK (COD_EMPL <> 105)");
   else
     exec(
-        "CREATE TRIGGER BP_LIQIN_PRUEBA BEFORE INSERT ON BP_LIQIN WHEN NEW.COD_EMPL = 102 "
+        "CREATE TRIGGER BP_LIQIN_PRUEBA BEFORE INSERT ON BP_LIQIN WHEN NEW.COD_EMPL = 105 "
         "BEGIN SELECT RAISE(ABORT, 'fila rechazada por la prueba'); END");
 
-  const auto answer = run(march());
+  // Rows may be written in another order than the statement's: the failure still names its own
+  // employee.
+  for (const char16_t* order : {u"", u" ORDER BY 1 DESC"}) {
+    SCOPED_TRACE(rtl::ToUtf8(order));
+    auto statement = march();
+    statement.employee_statement += order;
+    const auto answer = run(statement);
 
-  EXPECT_EQ(answer.status, 1);
-  EXPECT_THAT(answer.counters(), ElementsAre(5, 5, 3));
-  EXPECT_THAT(rows("SELECT COD_EMPL, PUN_LIQU FROM BP_LIQIN ORDER BY COD_EMPL"),
-              ElementsAre("101|60", "105|20"));
-  const auto failed = rows("SELECT TXT_ERRO FROM GN_DLOGE WHERE TXT_ERRO LIKE '<b>102:</b>%'");
-  ASSERT_EQ(failed.size(), 1u);
-  EXPECT_THAT(failed[0],
-              HasSubstr("<b>102:</b>  No se pudo grabar la liquidación del empleado Luis Pérez: "));
-  EXPECT_THAT(failed[0], HasSubstr(is_pg() ? "bp_liqin_prueba" : "fila rechazada por la prueba"));
-  EXPECT_EQ(rows(kLog).size(), 3u);
+    EXPECT_EQ(answer.status, 1);
+    EXPECT_THAT(answer.counters(), ElementsAre(5, 5, 3));
+    EXPECT_THAT(rows("SELECT COD_EMPL, PUN_LIQU FROM BP_LIQIN ORDER BY COD_EMPL"),
+                ElementsAre("101|60", "102|20"));
+    const auto failed = rows("SELECT TXT_ERRO FROM GN_DLOGE WHERE TXT_ERRO LIKE '<b>105:</b>%'");
+    ASSERT_EQ(failed.size(), 1u);
+    EXPECT_THAT(failed[0],
+                HasSubstr("<b>105:</b>  No se pudo grabar la liquidación del empleado Sofía Lara: "));
+    EXPECT_THAT(failed[0], HasSubstr(is_pg() ? "bp_liqin_prueba" : "fila rechazada por la prueba"));
+    EXPECT_EQ(rows(kLog).size(), 3u);
+  }
 }
 
 TEST_P(RunLiquidationTest, RegistryAndLogHeaderDescribeTheEndedRun) {
