@@ -69,10 +69,13 @@ void ResultWriter::Fill(std::span<const LiquidationRow> rows) {
 }
 
 bool ResultWriter::TryWrite(std::span<const LiquidationRow> rows) {
-  if (rows.empty()) return true;
-  Fill(rows);
+  // A batch at a time, so that only one batch's values are held however many rows come.
+  const auto batch = static_cast<std::size_t>(batch_rows_);
   try {
-    insert_.Insert(values_);
+    for (std::size_t first = 0; first < rows.size(); first += batch) {
+      Fill(rows.subspan(first, std::min(batch, rows.size() - first)));
+      insert_.Insert(values_);
+    }
     return true;
   } catch (const rtl::Exception&) {
     if (!db_.is_alive()) throw;
