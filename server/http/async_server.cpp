@@ -56,15 +56,15 @@ bool NameBefore(std::string_view a, std::string_view b) {
 
 // The status line and headers in the form cpp-httplib writes them: sorted by name, letter case
 // ignored, the handler's own among them.
-std::string Head(const Response& r, bool keep_alive, const ServerOptions& o) {
+std::string Head(const Response& r, bool keep_alive, const ServerOptions& o, bool chunked) {
   std::vector<std::pair<std::string, std::string>> fields = r.headers;
   if (!keep_alive) fields.emplace_back("Connection", "close");
-  if (!r.pieces) fields.emplace_back("Content-Length", std::to_string(r.body.size()));
+  if (!chunked) fields.emplace_back("Content-Length", std::to_string(r.body.size()));
   if (!r.content_type.empty()) fields.emplace_back("Content-Type", r.content_type);
   if (keep_alive)
     fields.emplace_back("Keep-Alive", "timeout=" + std::to_string(o.keep_alive.count()) +
                                           ", max=" + std::to_string(o.keep_alive_max_requests));
-  if (r.pieces) fields.emplace_back("Transfer-Encoding", "chunked");
+  if (chunked) fields.emplace_back("Transfer-Encoding", "chunked");
   std::stable_sort(fields.begin(), fields.end(),
                    [](const auto& a, const auto& b) { return NameBefore(a.first, b.first); });
   const auto reason = bhttp::obsolete_reason(static_cast<bhttp::status>(r.status));
@@ -348,10 +348,38 @@ class Session final : public SessionBase {
         response = self->server_.handlers.refusal(500, "Error interno del servidor de aplicaciones");
       }
       self->request_ = Request{};
-      if (self->SentFromWorker(response, keep)) return;
+      std::string chunks;  // the first of a chunked answer's, made here
+      if (response.pieces && !kTls && response.answer_after.count() == 0 &&
+          !self->ChunksAhead(response, chunks))
+        return asio::post(self->stream_.get_executor(), [self] { self->Close(); });
+      if (self->SentFromWorker(response, keep, chunks)) return;
       asio::post(self->stream_.get_executor(),
-                 [self, keep, r = std::move(response)]() mutable { self->Send(std::move(r), keep); });
+                 [self, keep, r = std::move(response), c = std::move(chunks)]() mutable {
+                   self->Send(std::move(r), keep, std::move(c));
+                 });
     });
+  }
+
+  // On the worker, for a chunked answer: its chunks up to kQueuedHigh bytes. An answer that
+  // ends within them is then written whole like any other (most answers are small), with its
+  // pieces let go here; a longer one goes on streamed after them. False when its writer failed.
+  static bool ChunksAhead(Response& response, std::string& chunks) {
+    try {
+      for (;;) {
+        std::string piece;
+        const bool more = response.pieces(piece);
+        if (!piece.empty()) chunks += Hex(piece.size()) + "\r\n" + piece + "\r\n";
+        if (!more) {
+          chunks += "0\r\n\r\n";
+          response.pieces = nullptr;
+          return true;
+        }
+        if (chunks.size() >= kQueuedHigh) return true;
+      }
+    } catch (...) {
+      response.pieces = nullptr;
+      return false;
+    }
   }
 
   // While a handler works on a request, a client that closes its connection has left: its
@@ -391,13 +419,16 @@ class Session final : public SessionBase {
   // the socket takes it without waiting, instead of handing it to an I/O thread; the rest, if
   // any, and the next read go on on the connection's strand. Nothing else uses the socket
   // meanwhile: it is read again only once the answer is out.
-  bool SentFromWorker(const Response& response, bool keep) {
+  // `chunks`: a whole chunked answer that ChunksAhead made, sent instead of the body.
+  bool SentFromWorker(const Response& response, bool keep, const std::string& chunks) {
     if constexpr (kTls) {
       return false;
     } else {
       if (response.pieces || response.answer_after.count() > 0) return false;
       const bool keep_now = keep && !closing_;
-      std::string bytes = Head(response, keep_now, server_.options) + response.body;
+      const bool chunked = !chunks.empty();
+      std::string bytes =
+          Head(response, keep_now, server_.options, chunked) + (chunked ? chunks : response.body);
       std::size_t sent = 0;
       bool failed = false;
       const int fd = Lowest().socket().native_handle();
@@ -454,7 +485,8 @@ class Session final : public SessionBase {
     });
   }
 
-  void Send(Response response, bool keep) {
+  // `chunks`: the first chunks of a chunked answer, made on its worker; the rest follow.
+  void Send(Response response, bool keep, std::string chunks = {}) {
     keep_ = keep && !closing_;
     if (response.answer_after.count() > 0) {
       const auto delay = response.answer_after;
@@ -465,14 +497,18 @@ class Session final : public SessionBase {
       });
       return;
     }
-    pending_ = Head(response, keep_, server_.options);
+    pending_ = Head(response, keep_, server_.options, response.pieces || !chunks.empty());
     if (response.pieces) {
       answer_ = std::make_shared<Streamed>();
       answer_->pieces = std::move(response.pieces);
       ended_ = false;
+      if (!chunks.empty()) {
+        pending_ += chunks;
+        StartWrite();
+      }
       return Produce();
     }
-    pending_ += response.body;
+    pending_ += chunks.empty() ? response.body : chunks;
     ended_ = true;
     StartWrite();
   }
@@ -611,7 +647,7 @@ class Session final : public SessionBase {
 void AsyncServer::Impl::Refuse(tcp::socket socket, int status, std::string_view message) {
   // Written at once into an empty send buffer; the client may not read it, which is no loss.
   const Response response = handlers.refusal(status, message);
-  const std::string bytes = Head(response, false, options) + response.body;
+  const std::string bytes = Head(response, false, options, false) + response.body;
   error_code ignored;
   socket.non_blocking(true, ignored);
   socket.write_some(asio::buffer(bytes), ignored);

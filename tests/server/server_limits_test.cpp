@@ -102,6 +102,26 @@ TEST_P(ServerLimits, AnAnswerPastItsTimeOrBytesStopsWithWhatToDo) {
   }
 }
 
+// Answers below and far above what the server sends ahead in one write: each comes whole, row
+// for row, and the connection answers the next query as ever.
+TEST_P(ServerLimits, SmallAndLargeAnswersArriveWhole) {
+  auto process = ServerProcess::Serving(db_->target());
+  auto server = LoggedInTo(*process);
+  // 100,000 characters a row: 60 rows are some 6 MB.
+  const rtl::String large =
+      u"SELECT COD_EMPL, REPLACE(REPLACE(REPLACE(REPLACE('xxxxxxxxxx', 'x', 'xxxxxxxxxx'), 'x', "
+      u"'xxxxxxxxxx'), 'x', 'xxxxxxxxxx'), 'x', 'xxxxxxxxxx') AS V FROM BI_EMPLE";
+  for (int i = 0; i < 2; ++i) {
+    data::TParams none;
+    const auto packet = server->GetRecords(u"DtsPTemporal", large, none);
+    ASSERT_EQ(packet.rows.size(), static_cast<std::size_t>(kEmployees));
+    for (const auto& row : packet.rows) ASSERT_EQ(row.values.at(1).AsString().size(), 100000u);
+    const auto small = server->GetRecords(u"DtsPTemporal", u"SELECT COUNT(*) FROM BI_EMPLE", none);
+    ASSERT_EQ(small.rows.size(), 1u);
+    EXPECT_EQ(small.rows[0].values.at(0).AsInteger(), kEmployees);
+  }
+}
+
 TEST_P(ServerLimits, SigtermStopsARunningStatementAndTheServerEnds) {
   // A budget no test reaches: only the stop can end the statement.
   auto process = ServerProcess::Serving(db_->target(), {}, {"--statement-timeout", "3600"});
