@@ -26,6 +26,14 @@ int StopAsked(void* data) {
   return std::chrono::steady_clock::now().time_since_epoch().count() >= deadline ? 1 : 0;
 }
 
+// Left as it comes, SQLite counts every allocation under one process-wide mutex; with many
+// threads preparing and stepping statements at once that mutex is where their time goes. Only
+// possible before the library's first use (refused afterwards, harmlessly).
+void ConfigureLibraryOnce() {
+  static const int configured = sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
+  (void)configured;
+}
+
 }  // namespace
 
 SqliteConnection::SqliteConnection(const ConnectionParams& params)
@@ -38,6 +46,7 @@ SqliteConnection::SqliteConnection(const ConnectionParams& params)
     ThrowDatabaseError("Connection setting BusyTimeout is out of range");
   session_->busy_timeout_ms = static_cast<int>(timeout);
 
+  ConfigureLibraryOnce();
   sqlite3* raw = nullptr;
   const int rc = sqlite3_open_v2(path.c_str(), &raw, flags | SQLITE_OPEN_EXRESCODE, nullptr);
   session_->db.reset(raw);  // closed on every path, a failed open included
