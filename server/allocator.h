@@ -4,8 +4,11 @@
 // large company left tens of megabytes behind for good.
 namespace server {
 
-// Default arenas of the server process.
-inline constexpr int kServerMallocArenas = 2;
+// Default arenas of the server process: few enough that a run's freed memory is reused by the
+// next, enough that request threads do not queue on an arena's lock (with two, a third of the
+// server's samples under 16 PostgreSQL clients waited there; eight gave 1.33x the requests a
+// second, and RSS after 40 large runs stayed at 1.34x the first).
+inline constexpr int kServerMallocArenas = 8;
 
 // Bounds the allocator to kServerMallocArenas arenas unless MALLOC_ARENA_MAX says otherwise.
 // Call before the first thread starts.
