@@ -131,7 +131,6 @@ int Serve(const server::ServerOptions& options, const std::string& target) {
 
   int signal_number = 0;
   sigwait(&stop_signals, &signal_number);
-  LogLine("stopping on signal " + std::to_string(signal_number));
   // Whatever still runs after the grace ends with the process; every transaction is whole or
   // absent, so nothing is left half-written.
   std::thread([grace = options.stop_grace] {
@@ -140,6 +139,9 @@ int Serve(const server::ServerOptions& options, const std::string& target) {
     std::_Exit(1);
   }).detach();
   core.RequestStop();
+  // Written once the runs have been told, so whoever reads it knows they stop before their
+  // next employee.
+  LogLine("stopping on signal " + std::to_string(signal_number));
   // Runs end after the employee they are on; their callers get their answers before the
   // connections close.
   while (core.active_runs() > 0) std::this_thread::sleep_for(std::chrono::milliseconds(50));
