@@ -169,7 +169,11 @@ class Run {
       if (!run) return;
       out_ << "Totales de la liquidación " << run->id << ": procesados " << run->processed << " de "
            << run->listed << ", liquidados " << run->liquidated << ", errores " << run->errors << ", puntos "
-           << Decimal(run->points, 2, true) << '\n';
+           << Decimal(run->points, 2, true);
+      if (run->continues)
+        out_ << " (continúa la liquidación detenida " << *run->continues
+             << ": cuenta solo los empleados que quedaban por liquidar)";
+      out_ << '\n';
     } catch (const std::exception& error) {
       out_ << "No se pudieron leer los totales de la liquidación: " << error.what() << '\n';
     }

@@ -10,8 +10,8 @@ namespace {
 constexpr char16_t kProvider[] = u"DtsPBpHiliq";
 constexpr char16_t kColumns[] =
     u"SELECT RMT_EJEC, COD_EMPR, RMT_IPRO, COD_USUA, FEC_PROC, FEC_INIC, FEC_FINA, PER_EVAL, HOR_INIC, "
-    u"HOR_FINA, HOR_VIVO, EST_EJEC, NUM_LIST, NUM_PROC, NUM_LIQU, NUM_ERRO, PUN_LIQU, USU_DETE FROM "
-    u"BP_HILIQ ";
+    u"HOR_FINA, HOR_VIVO, EST_EJEC, NUM_LIST, NUM_PROC, NUM_LIQU, NUM_ERRO, PUN_LIQU, USU_DETE, RMT_CONT "
+    u"FROM BP_HILIQ ";
 
 // A run still shown under way that gave no sign of life for this long lost its process (the
 // server's own rule for taking its claim over).
@@ -33,7 +33,8 @@ std::vector<RunRow> RowsOf(const data::DataPacket& packet, rtl::TDateTime now) {
             ended = f.IndexOf(u"HOR_FINA"), alive = f.IndexOf(u"HOR_VIVO"), state = f.IndexOf(u"EST_EJEC"),
             listed = f.IndexOf(u"NUM_LIST"), processed = f.IndexOf(u"NUM_PROC"),
             liquidated = f.IndexOf(u"NUM_LIQU"), errors = f.IndexOf(u"NUM_ERRO"),
-            points = f.IndexOf(u"PUN_LIQU"), stopper = f.IndexOf(u"USU_DETE");
+            points = f.IndexOf(u"PUN_LIQU"), stopper = f.IndexOf(u"USU_DETE"),
+            continues = f.IndexOf(u"RMT_CONT");
   std::vector<RunRow> rows;
   for (const auto& buffer : packet.rows) {
     const auto& v = buffer.values;
@@ -55,6 +56,7 @@ std::vector<RunRow> RowsOf(const data::DataPacket& packet, rtl::TDateTime now) {
     row.errors = v[errors].AsInteger();
     row.points = v[points].AsDouble();
     if (!v[stopper].IsNull()) row.stopped_by = rtl::ToUtf8(rtl::TrimRight(v[stopper].AsString()));
+    if (!v[continues].IsNull()) row.continues = v[continues].AsInteger();
     rows.push_back(std::move(row));
   }
   return rows;
@@ -80,7 +82,7 @@ TextTable RunsTable(const std::vector<RunRow>& runs) {
   TextTable table;
   table.columns = {"liquidacion", "empresa",    "sesion",  "usuario", "fecha_proceso", "periodo_inicio",
                    "periodo_fin", "evaluacion", "inicio",  "fin",     "estado",        "listados",
-                   "procesados",  "liquidados", "errores", "puntos",  "detenida_por"};
+                   "procesados",  "liquidados", "errores", "puntos",  "detenida_por",  "continua"};
   for (const auto& run : runs) {
     table.rows.push_back({Number(run.id),
                           Number(run.company),
@@ -98,7 +100,8 @@ TextTable RunsTable(const std::vector<RunRow>& runs) {
                           Number(run.liquidated),
                           Number(run.errors),
                           {Decimal(run.points, 2, false), true},
-                          run.stopped_by.empty() ? Cell{"", false, true} : Cell{run.stopped_by}});
+                          run.stopped_by.empty() ? Cell{"", false, true} : Cell{run.stopped_by},
+                          run.continues ? Number(*run.continues) : Cell{"", false, true}});
   }
   return table;
 }

@@ -30,6 +30,8 @@ struct RunRow {
   int errors = 0;
   double points = 0;
   std::string stopped_by;  // empty unless a user stopped it
+  // The stopped run it continues: it liquidated only the employees left, and counts only them.
+  std::optional<int> continues;
 };
 
 // The last `last` runs of the company, newest first. Raises the server's error.

@@ -17,8 +17,8 @@ constexpr std::string_view kAbandonEarlier =
 
 constexpr std::string_view kStart =
     "INSERT INTO BP_HILIQ (COD_EMPR, RMT_IPRO, COD_USUA, FEC_PROC, FEC_INIC, FEC_FINA, PER_EVAL, HOR_INIC, "
-    "HOR_FINA, HOR_VIVO, EST_EJEC, NUM_LIST) VALUES (:COD_EMPR, :RMT_IPRO, :COD_USUA, :FEC_PROC, :FEC_INIC, "
-    ":FEC_FINA, :PER_EVAL, :AHORA, NULL, :AHORA, 'P', :NUM_LIST) RETURNING RMT_EJEC";
+    "HOR_FINA, HOR_VIVO, EST_EJEC, NUM_LIST, RMT_CONT) VALUES (:COD_EMPR, :RMT_IPRO, :COD_USUA, :FEC_PROC, "
+    ":FEC_INIC, :FEC_FINA, :PER_EVAL, :AHORA, NULL, :AHORA, 'P', :NUM_LIST, :RMT_CONT) RETURNING RMT_EJEC";
 
 constexpr std::string_view kWrite =
     "UPDATE BP_HILIQ SET EST_EJEC = :EST_EJEC, NUM_PROC = :NUM_PROC, NUM_LIQU = :NUM_LIQU, NUM_ERRO = "
@@ -53,7 +53,7 @@ RunHistory::~RunHistory() {
   }
 }
 
-void RunHistory::Start(rtl::Integer listed) {
+void RunHistory::Start(rtl::Integer listed, rtl::Integer continues) {
   const auto now = Value::timestamp(rtl::Now());
   const auto earlier = db_.prepare(kAbandonEarlier);
   earlier->bind("COD_EMPR", DataType::SmallInt, Value::integer(run_.company));
@@ -72,6 +72,7 @@ void RunHistory::Start(rtl::Integer listed) {
               run_.evaluation ? Value::integer(run_.period_position) : Value::null());
   start->bind("AHORA", DataType::DateTime, now);
   start->bind("NUM_LIST", DataType::Integer, Value::integer(listed));
+  start->bind("RMT_CONT", DataType::Integer, continues != 0 ? Value::integer(continues) : Value::null());
   if (start->step() == dac::StepResult::Row) id_ = static_cast<rtl::Integer>(IntegerOf(start->value(0)));
   RunToEnd(*start);
   ended_ = false;

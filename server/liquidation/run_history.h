@@ -30,10 +30,11 @@ class RunHistory {
   RunHistory(const RunHistory&) = delete;
   RunHistory& operator=(const RunHistory&) = delete;
 
-  // The run's row, listing `listed` employees; rows of the company and session that still show
-  // a run under way are what earlier runs left (this one holds the claim): they become
-  // abandoned. In the caller's transaction.
-  void Start(rtl::Integer listed);
+  // The run's row, listing `listed` employees and continuing the stopped run `continues` (0: a
+  // whole run); rows of the company and session that still show a run under way are what
+  // earlier runs left (this one holds the claim): they become abandoned. In the caller's
+  // transaction.
+  void Start(rtl::Integer listed, rtl::Integer continues = 0);
   // The run's number (RMT_EJEC), once started.
   rtl::Integer id() const noexcept { return id_; }
   // Counters and a sign of life. In the caller's transaction.

@@ -126,6 +126,7 @@ class LiquidationRun {
     taken_up_ = static_cast<rtl::Integer>(employees.Remove(rest.done));
     processed_ = taken_up_;
     taken_up_note_ = liquidation::TakenUpDescription(rest.stopped_run, taken_up_);
+    continues_ = rest.stopped_run;
   }
 
   // The registry row's description: the state, and what the run continues.
@@ -134,7 +135,7 @@ class LiquidationRun {
   // The run's rows as it starts working, in the caller's transaction.
   void Begin() {
     claim_.Start(total_);
-    history_.Start(total_ - taken_up_);
+    history_.Start(total_ - taken_up_, continues_);
     log_.Open();
     registry_.Start(total_, Described(kWorking));
     if (taken_up_ == 0) return;
@@ -335,8 +336,9 @@ class LiquidationRun {
   ProgressStep last_step_;
   const EmployeeList* employees_ = nullptr;  // those of the run, once it liquidates
   Stop stop_ = Stop::None;
-  rtl::Integer taken_up_ = 0;  // employees the stopped runs it continues liquidated
-  rtl::String taken_up_note_;  // empty unless it continues stopped runs
+  rtl::Integer taken_up_ = 0;   // employees the stopped runs it continues liquidated
+  rtl::String taken_up_note_;   // empty unless it continues stopped runs
+  rtl::Integer continues_ = 0;  // the newest stopped run it continues
 };
 
 }  // namespace

@@ -122,6 +122,7 @@ TEST_P(HostHistory, ARunEndsWithItsTotalsAndIsListedWithItsResults) {
   EXPECT_EQ(runs[0]["estado"], "con errores");
   EXPECT_EQ(runs[0]["liquidados"], kLiquidated);
   EXPECT_TRUE(runs[0]["detenida_por"].is_null());
+  EXPECT_TRUE(runs[0]["continua"].is_null());  // a whole run
 
   const fs::path file = folder_ / "resultados.csv";
   const Finished results = Insignias("results", {"--run", id, "--output", file.string()});

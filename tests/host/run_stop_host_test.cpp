@@ -132,7 +132,9 @@ TEST_F(HostStop, OneCtrlCStopsTheRunAfterItsCurrentEmployeesAndEndsWithItsOwnSta
   EXPECT_NE(rerun.out.find("Registros procesados: " + all + " de " + all + "\n"), std::string::npos)
       << rerun.out;
   EXPECT_TRUE(std::regex_search(
-      rerun.out, std::regex("Totales de la liquidación \\d+: procesados " + left + " de " + left)))
+      rerun.out, std::regex("Totales de la liquidación \\d+: procesados " + left + " de " + left +
+                            ".* \\(continúa la liquidación detenida \\d+: cuenta solo los empleados que "
+                            "quedaban por liquidar\\)\n")))
       << rerun.out;
   EXPECT_EQ(Scalar("SELECT COUNT(*) FROM BP_LIQIN"), Scalar("SELECT SUM(NUM_LIQU) FROM BP_HILIQ"));
 }

@@ -50,7 +50,9 @@ void RawExec(sqlite3* db, const char* sql) {
 
 TEST(SqliteUserCodeIndex, TheUpgradeRebuildsAnIndexBuiltWithAsciiOnlyUpper) {
   test_support::SqliteTempFile file;
-  schema::Initialise(*dac::Open("SQLITE", file.params()));
+  auto up_to_3 = schema::EmbeddedSteps("SQLITE");
+  up_to_3.resize(2);  // versions 2 and 3
+  schema::Initialise(*dac::Open("SQLITE", file.params()), up_to_3);
   // The file as a program on SQLite's own library (whose UPPER leaves 'ñ') left it at version 3.
   sqlite3* raw = nullptr;
   ASSERT_EQ(sqlite3_open(file.path().c_str(), &raw), SQLITE_OK);
@@ -58,7 +60,6 @@ TEST(SqliteUserCodeIndex, TheUpgradeRebuildsAnIndexBuiltWithAsciiOnlyUpper) {
           "INSERT INTO GN_USUAR (COD_USUA, NOM_USUA, PAS_HASH, TIP_USUA, ACT_ESTA) "
           "VALUES ('peña', 'Peña', 'x', 'OPE', 'A')");
   RawExec(raw, "REINDEX GN_USUAR_CODIGO");
-  RawExec(raw, "UPDATE SV_ESQUE SET NUM_VERS = 3");
   sqlite3_close(raw);
 
   auto db = dac::Open("SQLITE", file.params());

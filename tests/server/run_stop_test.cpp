@@ -162,6 +162,8 @@ TEST_P(RunStopTest, AHeldRunStopsThereWithWholeEmployeesAndARerunLiquidatesTheRe
   const auto stopped_id = db_->Scalar("SELECT MIN(RMT_EJEC) FROM BP_HILIQ");
   EXPECT_EQ(db_->Scalar("SELECT NUM_LIST FROM BP_HILIQ WHERE RMT_EJEC > " + std::to_string(stopped_id)),
             left);
+  EXPECT_EQ(db_->Scalar("SELECT RMT_CONT FROM BP_HILIQ WHERE RMT_EJEC > " + std::to_string(stopped_id)),
+            stopped_id);
   EXPECT_EQ(
       db_->Scalar("SELECT COUNT(*) FROM GN_RGPRO WHERE DES_RGPR LIKE '%continúa la liquidación detenida " +
                   std::to_string(stopped_id) + ": " + std::to_string(liquidated) +
@@ -183,6 +185,7 @@ TEST_P(RunStopTest, AHeldRunStopsThereWithWholeEmployeesAndARerunLiquidatesTheRe
   ASSERT_TRUE(clean.output.IsArray()) << clean.text();
   EXPECT_EQ(clean.output[0].AsInteger(), total) << clean.text();
   const auto clean_id = db_->Scalar("SELECT MAX(RMT_EJEC) FROM BP_HILIQ");
+  EXPECT_EQ(db_->Scalar("SELECT COUNT(*) FROM BP_HILIQ WHERE RMT_CONT IS NULL"), 2);  // whole runs
   const auto run_value = [&](const char* column, std::int64_t id) {
     return db_->Scalar("SELECT " + std::string(column) +
                        " FROM BP_HILIQ WHERE RMT_EJEC = " + std::to_string(id));
