@@ -215,6 +215,8 @@ TEST_F(HttpLimits, SlowAndIdleConnectionsNeitherStarvePollsNorStayForever) {
     EXPECT_EQ(polled->status, 200);
   }
   // A head that comes a byte at a time ends at the request's deadline, however long it goes on.
+  // The pause is the slow client's own pace, not a wait for the server: its 4,000 bytes would take
+  // 80 s, so the loop ends when the server closes, on any machine (or at the bound, a failure).
   RawConnection trickle(process_->port());
   const std::string head = Head("/ds/v1/call", "X-Filler: " + std::string(4000, 'x') + "\r\n", 2);
   bool closed = false;
