@@ -50,7 +50,6 @@ ResultWriter::ResultWriter(dac::Connection& db, const RunInput& run, rtl::TDateT
                            rtl::Integer run_id)
     : db_(db),
       batch_rows_(IsPostgres(db) ? 64 : 16),
-      key_order_(IsPostgres(db)),
       insert_(db, ResultShape(), SharedValues(run, liquidated_at, run_id), batch_rows_) {}
 
 ResultWriter::~ResultWriter() = default;

@@ -42,19 +42,12 @@ class ResultWriter {
   // where a statement costs little and binding many parameters by name costs more.
   int batch_rows() const noexcept { return batch_rows_; }
 
-  // Whether rows go in faster in the order of BP_LIQIN's key than in the run's. On PostgreSQL
-  // an upsert lands in the key's index, and rows in key order hit it page after page; SQLite's
-  // rows sit in the order they were first written (their rowid), which an earlier run of the
-  // same statement gave them.
-  bool writes_in_key_order() const noexcept { return key_order_; }
-
  private:
   void Append(const LiquidationRow& row, std::vector<dac::Value>& values) const;
   void Fill(std::span<const LiquidationRow> rows);
 
   dac::Connection& db_;
   int batch_rows_;
-  bool key_order_;
   BatchInsert insert_;
   std::vector<dac::Value> values_;
 };

@@ -36,10 +36,9 @@ void SortByEmployee(std::vector<Entry>& entries) {
     std::sort(entries.begin(), entries.end(), before);
 }
 
-// A run asks in the order of its employee statement, which mostly climbs through the codes
-// (within a day of awards, say): the search starts at the last entry found and looks ahead in
-// doubling steps before it halves, so a near entry costs a few steps, not a search of the whole
-// company. `next` is where the last search ended.
+// A run asks by ascending code, mostly for the next entry or one near it: the search starts at
+// the last entry found and looks ahead in doubling steps before it halves, so a near entry costs
+// a few steps, not a search of the whole company. `next` is where the last search ended.
 template <class Entry>
 const Entry* FindEmployee(const std::vector<Entry>& entries, double employee, std::size_t& next) {
   std::size_t low = 0, high = entries.size();

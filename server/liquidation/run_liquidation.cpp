@@ -88,6 +88,10 @@ class LiquidationRun {
     try {
       employees = ReadRunEmployees(db_, run_, who_);
       TakeUpStoppedRuns(employees);
+      // By code, BP_LIQIN's key: the statement's order (by award date) would hit the table and
+      // its key all over, and a company larger than the page cache then rewrites most of its
+      // pages at every commit.
+      employees.SortByCode();
     } catch (const rtl::EDatabaseError& error) {
       if (!db_.is_alive()) throw;
       Conclude(error.Message());
@@ -186,8 +190,7 @@ class LiquidationRun {
   }
 
   // The employees in groups of about kRegistryIntervalSeconds of work, one commit each. A group's
-  // rows are written at its end, in the order of BP_LIQIN's key (in the statement's order the
-  // index is hit all over, which costs PostgreSQL about twice as much), in batches without
+  // rows are written at its end, in the list's order (BP_LIQIN's key), in batches without
   // savepoints; when one fails, the group is rolled back and written again with them. Log entries
   // wait for the end of their group, so a rollback loses none. The time a group's writes will take
   // is estimated from the last group's, so that a group still ends at about the interval.
@@ -274,30 +277,8 @@ class LiquidationRun {
     std::vector<std::pair<std::size_t, rtl::String>> problems;  // employee and log message
   };
 
-  // The group's rows in the order they are written: by employee code.
-  static void SortByEmployee(Group& group) {
-    std::vector<std::size_t> order(group.rows.size());
-    for (std::size_t r = 0; r < order.size(); ++r) order[r] = r;
-    const auto by_code = [&](std::size_t a, std::size_t b) {
-      return group.rows[a].employee < group.rows[b].employee;
-    };
-    if (std::is_sorted(order.begin(), order.end(), by_code)) return;
-    std::stable_sort(order.begin(), order.end(), by_code);
-    std::vector<LiquidationRow> rows;
-    std::vector<std::size_t> row_employee;
-    rows.reserve(order.size());
-    row_employee.reserve(order.size());
-    for (const std::size_t r : order) {
-      rows.push_back(group.rows[r]);
-      row_employee.push_back(group.row_employee[r]);
-    }
-    group.rows = std::move(rows);
-    group.row_employee = std::move(row_employee);
-  }
-
   // The group's rows are in (written again if a batch failed) and its entries in the log.
   void EndGroup(const EmployeeList& employees, liquidation::ResultWriter& writer, Group& group) {
-    if (writer.writes_in_key_order()) SortByEmployee(group);
     std::vector<bool> failed(group.rows.size(), false);
     if (!writer.TryWrite(group.rows)) {
       db_.rollback();

@@ -1,8 +1,10 @@
 // The run's employee list gives back each employee's code and texts as they were added, whatever
-// their lengths and characters.
+// their lengths and characters, in the order they were added or by code.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -70,4 +72,46 @@ TEST(EmployeeList, RemovingEmployeesKeepsTheOthersWithTheirOwnTexts) {
       EXPECT_EQ(row.surnames, rtl::FromUtf8(surnames(expected[i])));
     }
   }
+}
+
+// A run works by code whatever order its statement gave: each employee keeps its own texts, one
+// code listed twice keeps the order it was read in, a NaN code goes last instead of breaking the
+// sort, and a removal afterwards goes back to the order of reading.
+TEST(EmployeeList, SortedByCodeEachEmployeeKeepsItsTexts) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  struct Case {
+    std::vector<double> added;
+    std::vector<std::size_t> seen;  // positions of `added`, in the order the sorted list gives them
+  };
+  const Case cases[] = {
+      {{}, {}},
+      {{1, 2, 3}, {0, 1, 2}},
+      {{5, 3, 9, 1}, {3, 1, 0, 2}},
+      {{4, 2, 4, 1, 2}, {3, 1, 4, 0, 2}},
+      {{3, nan, 1, nan, 2}, {2, 4, 0, 1, 3}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.added));
+    server::EmployeeList list;
+    for (std::size_t k = 0; k < c.added.size(); ++k)
+      list.Add(c.added[k], "Nombre " + std::to_string(k), "Apellido " + std::to_string(k));
+    list.SortByCode();
+    ASSERT_EQ(list.size(), c.seen.size());
+    for (std::size_t i = 0; i < c.seen.size(); ++i) {
+      SCOPED_TRACE(i);
+      const std::size_t k = c.seen[i];
+      const auto row = list.Row(i);
+      EXPECT_EQ(std::isnan(list.code(i)), std::isnan(c.added[k]));
+      if (!std::isnan(c.added[k])) EXPECT_EQ(list.code(i), c.added[k]);
+      EXPECT_EQ(row.names, rtl::FromUtf8("Nombre " + std::to_string(k)));
+      EXPECT_EQ(row.surnames, rtl::FromUtf8("Apellido " + std::to_string(k)));
+    }
+  }
+  server::EmployeeList list;
+  for (double code : {3.0, 1.0, 2.0}) list.Add(code, "", "");
+  list.SortByCode();
+  EXPECT_EQ(list.Remove(std::vector<double>{1.0}), 1u);
+  ASSERT_EQ(list.size(), 2u);
+  EXPECT_EQ(list.code(0), 3.0);
+  EXPECT_EQ(list.code(1), 2.0);
 }
