@@ -48,7 +48,11 @@ SqliteConnection::SqliteConnection(const ConnectionParams& params)
 
   ConfigureLibraryOnce();
   sqlite3* raw = nullptr;
-  const int rc = sqlite3_open_v2(path.c_str(), &raw, flags | SQLITE_OPEN_EXRESCODE, nullptr);
+  // A connection and its statements are used by one thread at a time (dac::Connection), so
+  // SQLite need not lock the connection around every call: a row's column reads took two
+  // mutex operations each.
+  const int rc =
+      sqlite3_open_v2(path.c_str(), &raw, flags | SQLITE_OPEN_EXRESCODE | SQLITE_OPEN_NOMUTEX, nullptr);
   session_->db.reset(raw);  // closed on every path, a failed open included
   if (rc != SQLITE_OK) {
     if (!raw) ThrowDatabaseError("Cannot open SQLite database '" + path + "': out of memory");
