@@ -61,16 +61,16 @@ const Entry* FindEmployee(const std::vector<Entry>& entries, double employee, st
 
 }  // namespace
 
-RunFacts::RunFacts(dac::Connection& db, rtl::SmallInt company, const RunRange& range)
+RunFacts::RunFacts(dac::Connection& db, dac::Connection& reader, rtl::SmallInt company, const RunRange& range)
     : db_(db), company_(company) {
-  LoadAwards(range);
-  if (range.evaluation) LoadScores(*range.evaluation);
+  LoadAwards(reader, range);
+  if (range.evaluation) LoadScores(reader, *range.evaluation);
 }
 
 RunFacts::~RunFacts() = default;
 
-void RunFacts::LoadAwards(const RunRange& range) {
-  const auto query = db_.prepare(kAwardsInRange);
+void RunFacts::LoadAwards(dac::Connection& reader, const RunRange& range) {
+  const auto query = reader.prepare(kAwardsInRange);
   query->stream_rows();
   query->bind("COD_EMPR", dac::DataType::SmallInt, dac::Value::integer(company_));
   query->bind("FEC_INIC", dac::DataType::Date, dac::Value::date(range.start));
@@ -87,8 +87,8 @@ void RunFacts::LoadAwards(const RunRange& range) {
   SortByEmployee(with_awards_);
 }
 
-void RunFacts::LoadScores(const EvaluationPeriod& period) {
-  const auto query = db_.prepare(kScoresOfPeriod);
+void RunFacts::LoadScores(dac::Connection& reader, const EvaluationPeriod& period) {
+  const auto query = reader.prepare(kScoresOfPeriod);
   query->stream_rows();
   query->bind("COD_EMPR", dac::DataType::SmallInt, dac::Value::integer(company_));
   query->bind("ANO_OMET", dac::DataType::Integer, dac::Value::integer(period.year));

@@ -13,9 +13,10 @@ namespace server::liquidation {
 
 class RunFacts {
  public:
-  // Reads the awards in range.start..range.end (both included) of every employee of the
-  // company who has one, with their state, and the scores of range.evaluation when set.
-  RunFacts(dac::Connection& db, rtl::SmallInt company, const RunRange& range);
+  // Reads on `reader` the awards in range.start..range.end (both included) of every employee of
+  // the company who has one, with their state, and the scores of range.evaluation when set;
+  // the look-ups of Of go to `db`, which the constructor does not use (`reader` may be `db`).
+  RunFacts(dac::Connection& db, dac::Connection& reader, rtl::SmallInt company, const RunRange& range);
   ~RunFacts();
   RunFacts(const RunFacts&) = delete;
   RunFacts& operator=(const RunFacts&) = delete;
@@ -25,8 +26,8 @@ class RunFacts {
   EmployeeFacts Of(double employee);
 
  private:
-  void LoadAwards(const RunRange& range);
-  void LoadScores(const EvaluationPeriod& period);
+  void LoadAwards(dac::Connection& reader, const RunRange& range);
+  void LoadScores(dac::Connection& reader, const EvaluationPeriod& period);
 
   // Sorted by employee, 32 bytes each: a company of millions is held whole.
   struct Awards {

@@ -12,6 +12,7 @@
 #include "platform/rtl/strings.h"
 #include "server/liquidation/employee_outcome.h"
 #include "server/liquidation/evaluation_period.h"
+#include "server/liquidation/facts_reader.h"
 #include "server/liquidation/liquidation.h"
 #include "server/liquidation/result_writer.h"
 #include "server/liquidation/run_claim.h"
@@ -84,12 +85,29 @@ class LiquidationRun {
   // The run after its claim, to its end counters. Everything it reads comes first; its writes
   // start with one commit that shows the run, its total and its registry row together.
   void Execute() {
+    liquidation::RunRange range{run_.period_start, run_.period_end, std::nullopt};
+    rtl::String no_period;  // told after what the employee statement may have to tell
+    if (run_.evaluation) {
+      rtl::Word year = 0, month = 0, day = 0;
+      rtl::DecodeDate(run_.process_date, year, month, day);
+      const auto period =
+          liquidation::PeriodAtPosition(db_, run_.company, year, run_.goal_number, run_.period_position);
+      if (period)
+        range.evaluation = liquidation::EvaluationPeriod{year, run_.goal_number, *period};
+      else
+        no_period =
+            rtl::Format(u"No existe el periodo de evaluación de la posición %d para el año %d y la meta %d.",
+                        {run_.period_position, static_cast<rtl::Integer>(year), run_.goal_number});
+    }
+    std::optional<liquidation::FactsReader> facts;
+    if (no_period.empty()) facts.emplace(db_, progress_.Database(), run_.company, range);
+
     EmployeeList employees;
     try {
       employees = ReadRunEmployees(db_, run_, who_);
       TakeUpStoppedRuns(employees);
       // By code, BP_LIQIN's key: the statement's order (by award date) would hit the table and
-      // its key all over, and a company larger than the page cache then rewrites most of its
+      // its key all over, and a company larger than the page cache then rewrites most of their
       // pages at every commit.
       employees.SortByCode();
     } catch (const rtl::EDatabaseError& error) {
@@ -98,23 +116,11 @@ class LiquidationRun {
       return;
     }
     total_ = taken_up_ + static_cast<rtl::Integer>(employees.size());
-
-    liquidation::RunRange range{run_.period_start, run_.period_end, std::nullopt};
-    if (run_.evaluation) {
-      rtl::Word year = 0, month = 0, day = 0;
-      rtl::DecodeDate(run_.process_date, year, month, day);
-      const auto period =
-          liquidation::PeriodAtPosition(db_, run_.company, year, run_.goal_number, run_.period_position);
-      if (!period) {
-        Conclude(
-            rtl::Format(u"No existe el periodo de evaluación de la posición %d para el año %d y la meta %d.",
-                        {run_.period_position, static_cast<rtl::Integer>(year), run_.goal_number}));
-        return;
-      }
-      range.evaluation = liquidation::EvaluationPeriod{year, run_.goal_number, *period};
+    if (!facts) {
+      Conclude(no_period);
+      return;
     }
-    liquidation::RunFacts facts(db_, run_.company, range);
-    Liquidate(employees, facts, range);
+    Liquidate(employees, *facts->Take(), range);
   }
 
   rtl::Integer total() const noexcept { return total_; }

@@ -78,7 +78,7 @@ TEST_P(RunPartsTest, AClaimLeftWithoutEndIsEndedAndReleasedWithItsLastCounters) 
 TEST_P(RunPartsTest, FactsCountTheAwardsOfTheRangeWithTheirStateAndTheScoresOfThePeriod) {
   server::liquidation::RunRange range{Day(2024, 1, 1), Day(2024, 6, 30),
                                       server::liquidation::EvaluationPeriod{2024, 5, 1}};
-  RunFacts facts(*db_, 1, range);
+  RunFacts facts(*db_, *db_, 1, range);
   struct Case {
     double employee;
     bool exists, active;
@@ -90,11 +90,11 @@ TEST_P(RunPartsTest, FactsCountTheAwardsOfTheRangeWithTheirStateAndTheScoresOfTh
       {103, true, false, 1, 1, 30, 100},         {104, true, true, 1, 0, 0, 80},
       {105, true, true, 2, 2, 20, std::nullopt}, {999, false, false, 0, 0, 0, std::nullopt},
   };
-  // A run asks in its statement's order, whatever it is, and may ask for an employee twice.
+  // A run asks by code, but any order must do, asking for an employee twice included.
   const std::vector<std::vector<int>> orders = {
       {0, 1, 2, 3, 4, 5}, {5, 4, 3, 2, 1, 0}, {0, 2, 4, 1, 3, 5}, {3, 3, 0, 5, 1, 1, 4, 2}, {5, 0, 5, 0}};
   for (const auto& order : orders) {
-    RunFacts asked(*db_, 1, range);
+    RunFacts asked(*db_, *db_, 1, range);
     for (const int i : order) {
       const auto& c = cases[i];
       SCOPED_TRACE(c.employee);
