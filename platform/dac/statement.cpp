@@ -27,6 +27,10 @@ void Statement::bind(std::string_view name, DataType type, const Value& value) {
   bind_at(*index, type, value);
 }
 
+void Statement::bind_array_at(std::size_t /*index*/, DataType /*type*/, std::span<const Value> /*values*/) {
+  ThrowDatabaseError("This database takes no array parameters");
+}
+
 Value Statement::value(std::string_view name) const {
   const auto index = find_column(name);
   if (!index) ThrowDatabaseError("Field '" + std::string(name) + "' not found");

@@ -4,6 +4,7 @@
 // same one as its connection.
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -44,6 +45,10 @@ class PLATFORM_API Statement {
   // (a multi-row INSERT of hundreds of parameters) finds its positions once. Raises
   // rtl::EDatabaseError for an index past the names.
   virtual void bind_at(std::size_t index, DataType type, const Value& value) = 0;
+  // Gives param_names()[index] the list `values` as one array of `type` (nulls allowed, each
+  // value converted as bind_at converts it), so that one statement takes many rows through
+  // unnest(). Only PostgreSQL has arrays; other drivers raise rtl::EDatabaseError.
+  virtual void bind_array_at(std::size_t index, DataType type, std::span<const Value> values);
   // The index of :NAME in param_names(), without regard to case.
   std::optional<std::size_t> find_param(std::string_view name) const;
 

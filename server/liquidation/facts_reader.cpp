@@ -1,5 +1,6 @@
 #include "server/liquidation/facts_reader.h"
 
+#include "platform/dac/name_compare.h"
 #include "platform/rtl/exceptions.h"
 #include "server/liquidation/run_database.h"
 
@@ -15,8 +16,12 @@ FactsReader::FactsReader(dac::Connection& db, const RunDatabase* where, rtl::Sma
     return;
   }
   dac::Connection& reader = reader_->Driver();
-  reading_ = std::async(std::launch::async,
-                        [this, &reader] { return std::make_unique<RunFacts>(db_, reader, company_, range_); });
+  // One pass over the range: a cache the size of the run's would only add to the run's peak
+  // memory (some 100 MB at two million employees), since both now read at once.
+  if (dac::SameName(reader.driver_id(), "SQLITE")) reader.execute("PRAGMA cache_size = -8192");
+  reading_ = std::async(std::launch::async, [this, &reader] {
+    return std::make_unique<RunFacts>(db_, reader, company_, range_);
+  });
 }
 
 FactsReader::~FactsReader() {

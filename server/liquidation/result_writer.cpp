@@ -41,6 +41,9 @@ std::vector<dac::Value> SharedValues(const RunInput& run, rtl::TDateTime liquida
 
 bool IsPostgres(const dac::Connection& db) { return dac::SameName(db.driver_id(), "PG"); }
 
+// Rows per statement on PostgreSQL's fast way: a few hundred kilobytes of parameters.
+constexpr std::size_t kArrayRows = 8192;
+
 constexpr std::string_view kBatchSavepoint = "LIQ_LOTE";
 constexpr std::string_view kRowSavepoint = "LIQ_EMPL";
 
@@ -50,7 +53,8 @@ ResultWriter::ResultWriter(dac::Connection& db, const RunInput& run, rtl::TDateT
                            rtl::Integer run_id)
     : db_(db),
       batch_rows_(IsPostgres(db) ? 64 : 16),
-      insert_(db, ResultShape(), SharedValues(run, liquidated_at, run_id), batch_rows_) {}
+      shared_(SharedValues(run, liquidated_at, run_id)),
+      insert_(db, ResultShape(), shared_, batch_rows_) {}
 
 ResultWriter::~ResultWriter() = default;
 
@@ -69,11 +73,17 @@ void ResultWriter::Fill(std::span<const LiquidationRow> rows) {
 
 bool ResultWriter::TryWrite(std::span<const LiquidationRow> rows) {
   // A batch at a time, so that only one batch's values are held however many rows come.
-  const auto batch = static_cast<std::size_t>(batch_rows_);
+  const bool arrays = IsPostgres(db_);
+  const auto batch = arrays ? kArrayRows : static_cast<std::size_t>(batch_rows_);
   try {
     for (std::size_t first = 0; first < rows.size(); first += batch) {
       Fill(rows.subspan(first, std::min(batch, rows.size() - first)));
-      insert_.Insert(values_);
+      if (!arrays) {
+        insert_.Insert(values_);
+        continue;
+      }
+      if (!arrays_) arrays_ = std::make_unique<ArrayInsert>(db_, ResultShape(), shared_);
+      arrays_->Insert(values_);
     }
     return true;
   } catch (const rtl::Exception&) {

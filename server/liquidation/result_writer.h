@@ -1,6 +1,7 @@
 #pragma once
 // Writes a run's BP_LIQIN rows, each employee all or nothing and never at another's expense.
-// TryWrite is the fast way: one statement per batch, nothing else. When it fails, the caller
+// TryWrite is the fast way: one statement per batch (on PostgreSQL per thousands of rows, as
+// arrays), nothing else. When it fails, the caller
 // rolls its transaction back and gives the same rows to Write, which puts each batch in a
 // savepoint and, when a batch fails, its rows one by one in savepoints of their own, so only the
 // rows that fail themselves are lost. A row replaces an earlier one of the same company,
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "platform/dac/connection.h"
+#include "server/liquidation/array_insert.h"
 #include "server/liquidation/batch_insert.h"
 #include "server/liquidation/employee_outcome.h"
 #include "server/liquidation_api.h"
@@ -48,7 +50,9 @@ class ResultWriter {
 
   dac::Connection& db_;
   int batch_rows_;
+  std::vector<dac::Value> shared_;  // the values every row shares
   BatchInsert insert_;
+  std::unique_ptr<ArrayInsert> arrays_;  // PostgreSQL's, made on first use
   std::vector<dac::Value> values_;
 };
 

@@ -1,9 +1,10 @@
 // What only the PostgreSQL driver does: connection strings, a dropped connection, COMMIT after
 // a failure, row and advisory locks, the parameter rewrite against a real server, a deadline
-// that goes with the transaction it was set for.
+// that goes with the transaction it was set for, arrays of parameters.
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <vector>
 
 #include "platform/dac/open.h"
 #include "platform/rtl/exceptions.h"
@@ -236,4 +237,44 @@ TEST_F(PgDriver, ADeadlineGoesWithItsTransactionAndLeavesTheSessionAsItWas) {
     db_->set_deadline(steady_clock::time_point::max());
     EXPECT_EQ(timeout(), own);
   }
+}
+
+// A list bound as one array comes back element for element through unnest, nulls and texts that
+// look like the array's own syntax included, each value converted as a single bind converts it;
+// a type no array can hold is refused.
+TEST_F(PgDriver, AnArrayParameterCarriesEachValueAsASingleBindWould) {
+  struct Case {
+    DataType type;
+    std::vector<Value> values;
+    std::vector<Value> expected;
+  };
+  const Case cases[] = {
+      {DataType::Float,
+       {Value::real(1.5), Value::null(), Value::real(-2e300), Value::integer(7)},
+       {Value::real(1.5), Value::null(), Value::real(-2e300), Value::real(7)}},
+      {DataType::Integer,
+       {Value::integer(3), Value::integer(-2147483648)},
+       {Value::integer(3), Value::integer(-2147483648)}},
+      {DataType::Bcd, {Value::real(12.25), Value::null()}, {Value::real(12.25), Value::null()}},
+      {DataType::String,
+       {Value::text("a,b"), Value::text("{x}"), Value::text("\"q\" \\ z"), Value::text("NULL"),
+        Value::text("")},
+       {Value::text("a,b"), Value::text("{x}"), Value::text("\"q\" \\ z"), Value::text("NULL"),
+        Value::text("")}},
+      {DataType::Date, {Value::date(45352)}, {Value::date(45352)}},
+      {DataType::Integer, {}, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.type));
+    auto st = db_->prepare("SELECT U.V FROM unnest(:LIST) WITH ORDINALITY AS U (V, N) ORDER BY U.N");
+    st->bind_array_at(0, c.type, c.values);
+    std::vector<Value> read;
+    while (st->step() == StepResult::Row) read.push_back(st->value(0));
+    EXPECT_EQ(read, c.expected);
+  }
+  auto st = db_->prepare("SELECT unnest(:LIST)");
+  EXPECT_THROW(st->bind_array_at(0, DataType::Blob, std::vector<Value>{Value::blob({1})}),
+               rtl::EDatabaseError);
+  EXPECT_THROW(st->bind_array_at(0, DataType::SmallInt, std::vector<Value>{Value::integer(70000)}),
+               rtl::EDatabaseError);
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <vector>
 
 #include "platform/dac/open.h"
 #include "platform/dac/sqlite/sqlite_connection.h"
@@ -123,6 +124,12 @@ TEST_F(SqliteDriver, ChrCoversUnicodeAndRefusesInvalidCodes) {
 TEST_F(SqliteDriver, OnlyNamedParametersAreAccepted) {
   EXPECT_THROW(db_->prepare("SELECT * FROM emp WHERE cod = ?"), rtl::EDatabaseError);
   EXPECT_THROW(db_->prepare("SELECT * FROM emp WHERE cod = @cod"), rtl::EDatabaseError);
+}
+
+TEST_F(SqliteDriver, AnArrayParameterIsRefused) {
+  auto st = db_->prepare("SELECT * FROM emp WHERE cod = :COD");
+  const std::vector<dac::Value> codes{dac::Value::integer(1)};
+  EXPECT_THROW(st->bind_array_at(0, dac::DataType::Integer, codes), rtl::EDatabaseError);
 }
 
 TEST_F(SqliteDriver, ParameterSpelledInTwoCasesIsOneParameter) {

@@ -49,7 +49,19 @@ void PgStatement::bind_at(std::size_t index, DataType type, const Value& value) 
     session_->raise("", "Parameter index " + std::to_string(index) + " out of range");
   Value coerced = CoerceForBind(names_[index], type, value);
   if (state_ != State::Ready) reset();
-  bindings_[index] = {true, type, std::move(coerced)};
+  bindings_[index] = {true, type, std::move(coerced), false};
+}
+
+void PgStatement::bind_array_at(std::size_t index, DataType type, std::span<const Value> values) {
+  if (index >= names_.size())
+    session_->raise("", "Parameter index " + std::to_string(index) + " out of range");
+  if (ArrayParameterOid(type) == 0)
+    session_->raise("", "Parameter '" + names_[index] + "' cannot take an array of this type");
+  std::vector<Value> coerced;
+  coerced.reserve(values.size());
+  for (const auto& value : values) coerced.push_back(CoerceForBind(names_[index], type, value));
+  if (state_ != State::Ready) reset();
+  bindings_[index] = {true, type, Value::text(ArrayParameterText(type, coerced)), true};
 }
 
 void PgStatement::prepare_on_server(const std::vector<Oid>& types) {
@@ -85,7 +97,12 @@ StepResult PgStatement::run() {
   for (std::size_t k = 0; k < bindings_.size(); ++k) {
     const auto& b = bindings_[k];
     if (!b.bound) session_->raise("", "Parameter '" + names_[k] + "' has no value");
-    types[k] = ParameterOid(b.type);
+    types[k] = b.array ? ArrayParameterOid(b.type) : ParameterOid(b.type);
+    if (b.array) {
+      texts[k] = b.value.as_text();
+      values[k] = texts[k].c_str();
+      continue;
+    }
     if (b.value.is_null()) continue;
     if (b.value.kind() == Value::Kind::Blob) {
       // Bytes go in binary form: no escaping, any byte allowed.

@@ -21,6 +21,7 @@ class PgStatement final : public Statement {
   const std::string& sql() const override { return sql_; }
   const std::vector<std::string>& param_names() const override { return names_; }
   void bind_at(std::size_t index, DataType type, const Value& value) override;
+  void bind_array_at(std::size_t index, DataType type, std::span<const Value> values) override;
   using Statement::bind;
   StepResult step() override;
   void reset() override;
@@ -35,7 +36,8 @@ class PgStatement final : public Statement {
   struct Binding {
     bool bound = false;
     DataType type = DataType::String;
-    Value value;
+    Value value;  // of an array: its literal, as text
+    bool array = false;
   };
   enum class State { Ready, Row, Done };
 

@@ -79,6 +79,55 @@ Oid ParameterOid(DataType type) {
   return pg_oid::kText;
 }
 
+Oid ArrayParameterOid(DataType type) {
+  switch (ParameterOid(type)) {
+    case pg_oid::kText:
+      return 1009;
+    case pg_oid::kBpchar:
+      return 1014;
+    case pg_oid::kInt2:
+      return 1005;
+    case pg_oid::kInt4:
+      return 1007;
+    case pg_oid::kInt8:
+      return 1016;
+    case pg_oid::kFloat8:
+      return 1022;
+    case pg_oid::kNumeric:
+      return 1231;
+    case pg_oid::kDate:
+      return 1182;
+    case pg_oid::kTime:
+      return 1183;
+    case pg_oid::kTimestamp:
+      return 1115;
+    case pg_oid::kBool:
+      return 1000;
+    default:
+      return 0;
+  }
+}
+
+std::string ArrayParameterText(DataType type, std::span<const Value> values) {
+  // Every element quoted, so that no text can end the element or the array early.
+  std::string literal = "{";
+  for (std::size_t k = 0; k < values.size(); ++k) {
+    if (k > 0) literal += ',';
+    if (values[k].is_null()) {
+      literal += "NULL";
+      continue;
+    }
+    literal += '"';
+    for (const char c : ParameterText(type, values[k])) {
+      if (c == '"' || c == '\\') literal += '\\';
+      literal += c;
+    }
+    literal += '"';
+  }
+  literal += '}';
+  return literal;
+}
+
 std::string ParameterText(DataType type, const Value& value) {
   switch (value.kind()) {
     case Value::Kind::Integer:

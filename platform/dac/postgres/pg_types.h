@@ -2,6 +2,7 @@
 // PostgreSQL type OIDs and the text forms values travel in. Internal to the PostgreSQL driver.
 #include <libpq-fe.h>
 
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -18,6 +19,10 @@ inline constexpr Oid kBool = 16, kBytea = 17, kChar = 18, kName = 19, kInt8 = 20
 
 // The OID a parameter of this declared type is prepared with.
 Oid ParameterOid(DataType type);
+// The same for an array of such values; 0 for blobs, which go in no array.
+Oid ArrayParameterOid(DataType type);
+// An array literal ({"1.5",NULL,...}) of values already coerced for `type`; not for blobs.
+std::string ArrayParameterText(DataType type, std::span<const Value> values);
 // Text form of a value already coerced for `type` (see CoerceForBind); not for blobs.
 std::string ParameterText(DataType type, const Value& value);
 // Column description from the result's type OID and modifier.
