@@ -153,7 +153,7 @@ int Serve(const server::ServerOptions& options, const std::string& target) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  server::BoundAllocatorArenas();
+  server::ConfigureAllocator();
   const auto parsed = server::ParseCommandLine(argc, argv);
   if (parsed.exit_code) {
     (*parsed.exit_code == 0 ? std::cout : std::cerr) << parsed.message;
