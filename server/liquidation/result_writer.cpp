@@ -54,7 +54,8 @@ ResultWriter::ResultWriter(dac::Connection& db, const RunInput& run, rtl::TDateT
     : db_(db),
       batch_rows_(IsPostgres(db) ? 64 : 16),
       shared_(SharedValues(run, liquidated_at, run_id)),
-      insert_(db, ResultShape(), shared_, batch_rows_) {}
+      insert_(db, ResultShape(), shared_, batch_rows_),
+      arrays_(IsPostgres(db) ? std::make_unique<ArrayInsert>(db, ResultShape(), shared_) : nullptr) {}
 
 ResultWriter::~ResultWriter() = default;
 
@@ -73,17 +74,14 @@ void ResultWriter::Fill(std::span<const LiquidationRow> rows) {
 
 bool ResultWriter::TryWrite(std::span<const LiquidationRow> rows) {
   // A batch at a time, so that only one batch's values are held however many rows come.
-  const bool arrays = IsPostgres(db_);
-  const auto batch = arrays ? kArrayRows : static_cast<std::size_t>(batch_rows_);
+  const auto batch = arrays_ ? kArrayRows : static_cast<std::size_t>(batch_rows_);
   try {
     for (std::size_t first = 0; first < rows.size(); first += batch) {
       Fill(rows.subspan(first, std::min(batch, rows.size() - first)));
-      if (!arrays) {
+      if (arrays_)
+        arrays_->Insert(values_);
+      else
         insert_.Insert(values_);
-        continue;
-      }
-      if (!arrays_) arrays_ = std::make_unique<ArrayInsert>(db_, ResultShape(), shared_);
-      arrays_->Insert(values_);
     }
     return true;
   } catch (const rtl::Exception&) {

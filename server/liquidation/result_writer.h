@@ -52,7 +52,7 @@ class ResultWriter {
   int batch_rows_;
   std::vector<dac::Value> shared_;  // the values every row shares
   BatchInsert insert_;
-  std::unique_ptr<ArrayInsert> arrays_;  // PostgreSQL's, made on first use
+  std::unique_ptr<ArrayInsert> arrays_;  // PostgreSQL's fast way; none on SQLite
   std::vector<dac::Value> values_;
 };
 

@@ -99,8 +99,7 @@ StepResult PgStatement::run() {
     if (!b.bound) session_->raise("", "Parameter '" + names_[k] + "' has no value");
     types[k] = b.array ? ArrayParameterOid(b.type) : ParameterOid(b.type);
     if (b.array) {
-      texts[k] = b.value.as_text();
-      values[k] = texts[k].c_str();
+      values[k] = b.value.as_text().c_str();  // the literal, built once when bound
       continue;
     }
     if (b.value.is_null()) continue;
